@@ -1,0 +1,27 @@
+#include "errors.hpp"
+
+#include <cerrno>
+
+namespace pellaro {
+
+InstallerError InstallerError::http(std::string_view kind, std::string_view url,
+                                    std::string_view cause) {
+    return InstallerError(std::string(kind) + " error for url (" + std::string(url) +
+                          "): " + std::string(cause));
+}
+
+InstallerError InstallerError::io(std::error_code ec) {
+    return InstallerError(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+}
+
+InstallerError InstallerError::io(std::error_code ec, const std::filesystem::path& path) {
+    return InstallerError(path.string() + ": " + io(ec).message());
+}
+
+InstallerError InstallerError::last_os_error(const std::filesystem::path& path) {
+    return io(std::error_code(errno, std::system_category()), path);
+}
+
+InstallerError InstallerError::json(const std::exception& e) { return InstallerError(e.what()); }
+
+}  // namespace pellaro

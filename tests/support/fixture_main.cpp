@@ -1,0 +1,40 @@
+// The fixture service as a standalone program (demo, benchmarks).
+// Usage: pellaro-fixture-service [--data DIR] [--delay-ms N] [--port-file FILE]
+// Prints "listening <base url>" and serves until SIGINT/SIGTERM.
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "support/fixture_service.hpp"
+
+int main(int argc, char** argv) {
+    std::filesystem::path data = pellaro::testing::FixtureService::default_data_root();
+    int delay_ms = 0;
+    std::string port_file;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--data") == 0) {
+            data = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--delay-ms") == 0) {
+            delay_ms = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--port-file") == 0) {
+            port_file = argv[i + 1];
+        }
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    pellaro::testing::FixtureService service(data);
+    service.set_delay(std::chrono::milliseconds(delay_ms));
+    if (!port_file.empty()) {
+        std::ofstream(port_file) << service.base_url() << "\n";
+    }
+    std::cout << "listening " << service.base_url() << std::endl;
+    int signal = 0;
+    sigwait(&signals, &signal);
+    service.stop();
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "support/fixture_service.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace pellaro::testing {
+namespace fs = std::filesystem;
+
+std::filesystem::path FixtureService::default_data_root() { return PELLARO_TEST_DATA_DIR; }
+
+std::string substitute(std::string text, const std::string& base, const std::string& vendor) {
+    auto replace_all = [&](std::string_view from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    };
+    replace_all("${VENDOR}", vendor);
+    replace_all("${BASE}", base);
+    return text;
+}
+
+FixtureService::FixtureService(std::filesystem::path data_root)
+    : m_data_root(std::move(data_root)), m_server(std::make_unique<httplib::Server>()) {
+    // Many concurrent downloads: one thread per connection, as a real server would allow.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
+    m_server->set_keep_alive_max_count(1000);
+    m_server->Get(".*", [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) {
+        throw std::runtime_error("fixture service: cannot bind 127.0.0.1");
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+}
+
+FixtureService::~FixtureService() { stop(); }
+
+void FixtureService::stop() {
+    m_stopping = true;
+    if (m_server) {
+        m_server->stop();
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::string FixtureService::base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string FixtureService::vendor_url() const { return base_url() + "/vendor"; }
+
+net::Endpoints FixtureService::endpoints() const {
+    return {base_url(), base_url(), base_url(), vendor_url()};
+}
+
+void FixtureService::serve(const std::string& path, std::string body, int status,
+                           std::string content_type) {
+    handle(path, [body = std::move(body), status, content_type = std::move(content_type)](
+                     const httplib::Request&, httplib::Response& rs) {
+        rs.status = status;
+        rs.set_content(body, content_type.c_str());
+    });
+}
+
+void FixtureService::serve_file(const std::string& path, const std::filesystem::path& file,
+                                std::string content_type) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    serve(path, buffer.str(), 200, std::move(content_type));
+}
+
+void FixtureService::handle(const std::string& path, Handler handler) {
+    std::lock_guard lock(m_mutex);
+    m_handlers[path] = std::move(handler);
+}
+
+void FixtureService::fault(const std::string& path, Fault fault) {
+    std::lock_guard lock(m_mutex);
+    m_faults[path] = fault;
+}
+
+void FixtureService::clear_fault(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    m_faults.erase(path);
+}
+
+void FixtureService::set_delay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_mutex);
+    m_delay = delay;
+}
+
+std::vector<std::string> FixtureService::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::size_t FixtureService::request_count(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count(m_requests.begin(), m_requests.end(), path));
+}
+
+void FixtureService::clear_requests() {
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+namespace {
+
+bool is_text_file(const fs::path& file) {
+    auto ext = file.extension().string();
+    return ext.empty() || ext == ".json" || ext == ".txt";
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void error_page(httplib::Response& rs, int status) {
+    rs.status = status;
+    rs.set_content("<html><body><h1>" + std::to_string(status) + "</h1></body></html>",
+                   "text/html");
+}
+
+}  // namespace
+
+bool FixtureService::serve_data_file(const std::string& path, httplib::Response& rs) {
+    if (path.find("..") != std::string::npos) {
+        return false;
+    }
+    fs::path file = m_data_root / "http" / fs::path(path).relative_path();
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        file /= "_body";
+    }
+    if (!fs::is_regular_file(file, ec)) {
+        return false;
+    }
+    std::string body = read_file(file);
+    if (is_text_file(file)) {
+        body = substitute(std::move(body), base_url(), vendor_url());
+        rs.set_content(body, "application/json");
+    } else {
+        rs.set_content(body, "application/java-archive");
+    }
+    rs.status = 200;
+    return true;
+}
+
+void FixtureService::route(const httplib::Request& rq, httplib::Response& rs) {
+    Handler handler;
+    std::optional<Fault> active_fault;
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(rq.path);
+        if (auto h = m_handlers.find(rq.path); h != m_handlers.end()) {
+            handler = h->second;
+        }
+        if (auto f = m_faults.find(rq.path); f != m_faults.end()) {
+            active_fault = f->second;
+        }
+        delay = m_delay;
+    }
+    if (delay.count() > 0) {
+        std::this_thread::sleep_for(delay);
+    }
+    if (active_fault) {
+        switch (*active_fault) {
+            case Fault::error_status:
+                return error_page(rs, 500);
+            case Fault::not_found:
+                return error_page(rs, 404);
+            case Fault::invalid_json:
+                rs.set_content("{\"truncated\": [1, 2", "application/json");
+                return;
+            case Fault::redirect_loop:
+                rs.set_redirect(rq.path);
+                return;
+            case Fault::drop_mid_body:
+                rs.set_content_provider(
+                    1000, "application/json",
+                    [](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0) {
+                            return false;  // close the connection half-way
+                        }
+                        std::string half(500, ' ');
+                        sink.write(half.data(), half.size());
+                        return true;
+                    });
+                return;
+            case Fault::stall:
+                rs.set_content_provider(
+                    1000, "application/json", [this](size_t, size_t, httplib::DataSink&) {
+                        while (!m_stopping) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        }
+                        return false;
+                    });
+                return;
+        }
+    }
+    if (handler) {
+        handler(rq, rs);
+        return;
+    }
+    if (!serve_data_file(rq.path, rs)) {
+        error_page(rs, 404);
+    }
+}
+
+}  // namespace pellaro::testing
