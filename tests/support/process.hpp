@@ -1,0 +1,38 @@
+#pragma once
+// Runs a program to its end and captures what it printed, for command-line tests.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellaro::testing {
+
+struct ProcessResult {
+    int status = -1;  // exit status, or 128 + signal when killed
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+struct ProcessOptions {
+    std::filesystem::path cwd;                          // empty: the test's own
+    std::map<std::string, std::string> env;             // added to (or replacing) the environment
+    std::vector<std::string> unset_env;                 // removed from the environment
+    std::optional<std::string> stdin_text;              // empty stdin when absent
+    std::chrono::milliseconds timeout{60000};           // killed after this
+};
+
+// Runs `program` with `args` (argv[0] is the program path).
+ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options = {});
+
+// The test build of pellaro-installer (origins from PELLARO_TEST_ORIGIN).
+std::filesystem::path cli_binary();
+
+// Runs the test build of the program with `origin` as every service origin.
+ProcessResult run_cli(const std::vector<std::string>& args, const std::string& origin,
+                      ProcessOptions options = {});
+
+}  // namespace pellaro::testing
