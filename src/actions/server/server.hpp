@@ -1,0 +1,35 @@
+#pragma once
+// Dedicated server: the plain install and the install-then-run form.
+// Runs on the install task's thread; a started server is watched by background work
+// (util/background.hpp) that the program waits for before it exits.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/install_inputs.hpp"
+#include "errors.hpp"
+#include "progress.hpp"
+
+namespace pellaro::actions::server {
+
+// Installs into `dir` (as typed) and reports "server.info.installed" at 1.0.
+Status install(const ProgressSender& progress, const InstallInputs& inputs,
+               const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
+               IncludePlix include_plix);
+
+// Installs when the launch jar in `dir` is missing or built for another game version, then
+// starts the server with `java` (or "java" from PATH) and `arguments` before "-jar".
+// Answers whether an installation took place.
+Result<InstallationResult> install_and_run(const ProgressSender& progress,
+                                           const InstallInputs& inputs,
+                                           const std::filesystem::path& dir,
+                                           IncludePlix include_plix,
+                                           const std::optional<std::filesystem::path>& java,
+                                           const std::optional<std::vector<std::string>>& arguments);
+
+// The "args" option's text cut at every single space (empty pieces kept).
+std::vector<std::string> split_server_args(std::string_view text);
+
+}  // namespace pellaro::actions::server
