@@ -1,0 +1,232 @@
+#include "actions/client/profiles.hpp"
+
+#include <openssl/evp.h>
+
+#include <date/date.h>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <vector>
+
+#include "actions/client/utf8.hpp"
+#include "i18n/i18n.hpp"
+#include "resources.hpp"
+
+namespace pellaro::actions::client {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// The Microsoft Store build of the launcher keeps its own file; where both exist it is the one in
+// use.
+constexpr std::array<std::string_view, 2> k_registry_names = {
+    "launcher_profiles_microsoft_store.json",
+    "launcher_profiles.json",
+};
+
+Result<fs::path> find_registry(const fs::path& dir) {
+    for (const std::string_view name : k_registry_names) {
+        const fs::path candidate = dir / name;
+        std::error_code ec;
+        if (fs::exists(candidate, ec) && !ec) {
+            return candidate;
+        }
+    }
+    return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
+}
+
+std::optional<std::string> read_whole_file(const fs::path& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::array<char, 65536> chunk;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
+        text.append(chunk.data(), got);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+Result<Json> read_registry(const fs::path& file) {
+    const std::optional<std::string> text = read_whole_file(file);
+    if (!text || !is_utf8(*text)) {
+        return fail(i18n::translate("client.error.failed_to_read_launcher_profiles_json"));
+    }
+    Json document;
+    try {
+        document = Json::parse(*text);
+    } catch (const Json::exception&) {
+        return fail(i18n::translate("client.error.failed_to_parse_launcher_profiles_json"));
+    }
+    if (!document.is_object() || !document.contains("profiles")) {
+        return fail(i18n::translate("client.error.invalid_launcher_profiles_json"));
+    }
+    if (!document["profiles"].is_object()) {
+        return fail(i18n::translate("client.error.profiles_not_an_object"));
+    }
+    return document;
+}
+
+std::string profile_key(std::uint32_t generation, net::LoaderType loader,
+                        const net::MinecraftVersion& game_version) {
+    return "Pellaro Gen" + std::to_string(generation) + " " +
+           std::string(net::loader_display_name(loader)) + " " + game_version.id;
+}
+
+std::string now_text() {
+    return format_utc_time(std::chrono::system_clock::now());
+}
+
+Json new_entry(const std::string& key, std::string_view profile_id) {
+    Json entry = Json::object();
+    entry["name"] = key;
+    entry["type"] = "custom";
+    entry["created"] = now_text();
+    entry["lastUsed"] = now_text();
+    entry["icon"] = get_icon_string();
+    entry["lastVersionId"] = profile_id;
+    return entry;
+}
+
+Status add_or_update_entry(Json& profiles, const std::string& key, std::string_view profile_id) {
+    const auto existing = profiles.find(key);
+    if (existing == profiles.end()) {
+        profiles[key] = new_entry(key, profile_id);
+        return {};
+    }
+    if (!existing->is_object()) {
+        return fail(i18n::translate("client.error.cannot_update_profile", {{"name", key}}));
+    }
+    (*existing)["lastVersionId"] = profile_id;
+    return {};
+}
+
+Result<std::string> serialize(const Json& document) {
+    try {
+        return document.dump();
+    } catch (const Json::exception& e) {
+        return fail(InstallerError::json(e));
+    }
+}
+
+std::string random_suffix() {
+    static constexpr std::string_view k_digits = "0123456789abcdef";
+    std::random_device device;
+    std::string suffix;
+    for (int i = 0; i < 12; ++i) {
+        suffix += k_digits[device() % k_digits.size()];
+    }
+    return suffix;
+}
+
+// A new file beside `target` holding `text`; its path. Never opens an existing file.
+Result<fs::path> write_temporary(const fs::path& target, std::string_view text) {
+    constexpr int k_attempts = 16;
+    for (int attempt = 0; attempt < k_attempts; ++attempt) {
+        fs::path temporary = target;
+        temporary += ".tmp-" + random_suffix();
+        std::FILE* stream = std::fopen(temporary.c_str(), "wbx");
+        if (stream == nullptr && errno == EEXIST) {
+            continue;
+        }
+        if (stream == nullptr) {
+            return fail(InstallerError::last_os_error(temporary));
+        }
+        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+        const int write_errno = errno;
+        if (std::fclose(stream) != 0 || !written) {
+            InstallerError error =
+                written ? InstallerError::last_os_error(temporary)
+                        : InstallerError::io(std::error_code(write_errno, std::system_category()),
+                                             temporary);
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return fail(std::move(error));
+        }
+        return temporary;
+    }
+    return fail(InstallerError::io(std::make_error_code(std::errc::file_exists), target));
+}
+
+Status replace_file(const fs::path& file, std::string_view text) {
+    std::error_code ec;
+    // Replace the real file, not a symbolic link that points at it.
+    const fs::path target = fs::canonical(file, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, file));
+    }
+    // A registry the user made read-only stays as it is, as with a rewrite in place.
+    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    if (probe == nullptr) {
+        return fail(InstallerError::last_os_error(target));
+    }
+    std::fclose(probe);
+    const fs::perms mode = fs::status(target, ec).permissions();
+    if (ec) {
+        return fail(InstallerError::io(ec, target));
+    }
+    TRY_ASSIGN(const fs::path temporary, write_temporary(target, text));
+    fs::permissions(temporary, mode, ec);
+    if (!ec) {
+        fs::rename(temporary, target, ec);
+    }
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return fail(InstallerError::io(ec, target));
+    }
+    return {};
+}
+
+}  // namespace
+
+Status update_profiles(const fs::path& dir, std::string_view profile_id,
+                       const net::MinecraftVersion& game_version, net::LoaderType loader,
+                       std::uint32_t generation) {
+    TRY_ASSIGN(const fs::path file, find_registry(dir));
+    TRY_ASSIGN(Json document, read_registry(file));
+    const std::string key = profile_key(generation, loader, game_version);
+    TRY(add_or_update_entry(document["profiles"], key, profile_id));
+    TRY_ASSIGN(const std::string text, serialize(document));
+    return replace_file(file, text);
+}
+
+std::string get_icon_string() {
+    const std::span<const std::byte> icon = resources::bytes("icon/pellaro.png");
+    std::string encoded(4 * ((icon.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                       reinterpret_cast<const unsigned char*>(icon.data()),
+                                       static_cast<int>(icon.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    while (!encoded.empty() && encoded.back() == '=') {
+        encoded.pop_back();
+    }
+    return "data:image/png;base64," + encoded;
+}
+
+std::string format_utc_time(std::chrono::sys_time<std::chrono::nanoseconds> time) {
+    using namespace std::chrono;
+    const auto fraction = time - floor<seconds>(time);
+    if (fraction == nanoseconds::zero()) {
+        return date::format("%FT%TZ", floor<seconds>(time));
+    }
+    if (fraction % milliseconds(1) == nanoseconds::zero()) {
+        return date::format("%FT%TZ", floor<milliseconds>(time));
+    }
+    if (fraction % microseconds(1) == nanoseconds::zero()) {
+        return date::format("%FT%TZ", floor<microseconds>(time));
+    }
+    return date::format("%FT%TZ", time);
+}
+
+}  // namespace pellaro::actions::client

@@ -1,0 +1,38 @@
+#pragma once
+// The official launcher's profile registry (launcher_profiles*.json in its data directory) and
+// the program's icon as the registry stores it.
+// Synchronous; reads and rewrites the registry without locking (a launcher writing the file at
+// the same moment can lose one of the two changes).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "errors.hpp"
+#include "net/manifest.hpp"
+#include "net/meta.hpp"
+
+namespace pellaro::actions::client {
+
+// Adds the entry "Pellaro Gen<generation> <Fabric|Quilt> <game version id>" that starts the
+// version folder `profile_id`, or points an existing entry of that name at it (only its
+// "lastVersionId" changes). Uses launcher_profiles_microsoft_store.json when it exists, else
+// launcher_profiles.json. Fails with a catalogue message, leaving the file untouched, when
+// neither exists or the file is unreadable, not JSON or not shaped as a registry. The new text
+// replaces the file in one step (a temporary file renamed over it, same permission bits), so a
+// failed write never leaves a truncated registry.
+Status update_profiles(const std::filesystem::path& dir, std::string_view profile_id,
+                       const net::MinecraftVersion& game_version, net::LoaderType loader,
+                       std::uint32_t generation);
+
+// The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
+// padding.
+std::string get_icon_string();
+
+// `time` as RFC 3339 in UTC: "2024-05-01T12:00:00Z", with a fraction of 3, 6 or 9 digits only
+// when it is not zero (the fewest that hold it exactly).
+std::string format_utc_time(std::chrono::sys_time<std::chrono::nanoseconds> time);
+
+}  // namespace pellaro::actions::client

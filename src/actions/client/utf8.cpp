@@ -1,0 +1,85 @@
+#include "actions/client/utf8.hpp"
+
+#include <cstddef>
+
+namespace pellaro::actions::client {
+namespace {
+
+constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed sequence at `at`, or the length of the longest prefix of one that
+// must be replaced as a whole (at least 1) with `valid` false.
+std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    valid = false;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        valid = true;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+    } else {
+        return 1;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= bytes.size()) {
+            return i;
+        }
+        const unsigned char next = byte(at + i);
+        const unsigned char min = i == 1 ? low : 0x80;
+        const unsigned char max = i == 1 ? high : 0xBF;
+        if (next < min || next > max) {
+            return i;
+        }
+    }
+    valid = true;
+    return length;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        bool valid = true;
+        at += sequence_length(bytes, at, valid);
+        if (!valid) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        bool valid = true;
+        const std::size_t length = sequence_length(bytes, at, valid);
+        if (valid) {
+            text.append(bytes.substr(at, length));
+        } else {
+            text.append(k_replacement);
+        }
+        at += length;
+    }
+    return text;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+    return utf8_lossy(path.string());
+}
+
+}  // namespace pellaro::actions::client

@@ -1,0 +1,20 @@
+#pragma once
+// UTF-8 checks for text that reaches the user or a JSON file from outside (a path as typed, a
+// file read from disk). Pure functions, safe from any thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pellaro::actions::client {
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_utf8(std::string_view bytes);
+
+// `bytes` with every ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// The path's text for messages and files, ill-formed sequences replaced.
+std::string path_text(const std::filesystem::path& path);
+
+}  // namespace pellaro::actions::client
