@@ -1,10 +1,254 @@
 #include "actions/prism_pack/prism_pack.hpp"
 
-namespace pellaro::actions::prism_pack {
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
-Status install(const ProgressSender&, const InstallInputs&, const std::filesystem::path&,
-               CopyProfilePath, GenerateZip, IncludePlix) {
-    return fail("The MultiMC/Prism installation is not available yet");
+#include "actions/prism_pack/clipboard.hpp"
+#include "actions/prism_pack/instance_files.hpp"
+#include "actions/prism_pack/launch_json.hpp"
+#include "actions/writer.hpp"
+#include "i18n/i18n.hpp"
+#include "net/endpoints.hpp"
+#include "net/maven.hpp"
+#include "resources.hpp"
+
+namespace pellaro::actions::prism_pack {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// Everything an instance is made of, resolved before the first file is written.
+struct Instance {
+    std::string name;
+    fs::path path;  // the folder, or the zip archive
+    std::string cfg;
+    std::string intermediary_patch;
+    std::string game_patch;
+    std::vector<LibraryUpgrade> library_upgrades;
+    std::optional<std::string> lwjgl_patch;  // only when LWJGL is not on the vendor's repository
+    std::string lwjgl_uid;
+    std::optional<std::string> plix_version;
+    Json pack;
+};
+
+Result<fs::path> prepare_output_directory(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            return fail(InstallerError::io(ec, dir));
+        }
+    }
+    fs::path canonical = fs::canonical(dir, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, dir));
+    }
+    return canonical;
+}
+
+Result<net::LwjglInfo> find_lwjgl(const net::MinecraftVersion& game_version) {
+    TRY_ASSIGN(net::LwjglInfo lwjgl, net::find_lwjgl_url_version(game_version));
+    // The LWJGL major is the version's first character; without one there is no LWJGL to name.
+    if (lwjgl.version.empty()) {
+        return fail(i18n::translate("manifest.error.no_lwjgl", {{"mc_version", game_version.id}}));
+    }
+    return lwjgl;
+}
+
+Result<std::uint32_t> resolve_generation(net::Generation generation) {
+    if (generation) {
+        return *generation;
+    }
+    TRY_ASSIGN(const net::IntermediaryGenerations generations,
+               net::fetch_intermediary_generations());
+    return generations.stable;
+}
+
+fs::path instance_path(const fs::path& output_dir, const std::string& name, GenerateZip zip) {
+    return output_dir / (zip == GenerateZip::yes ? name + ".zip" : name);
+}
+
+// An error while asking counts as absent: creating the folder later reports the real problem.
+Status refuse_existing_instance(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        return fail(i18n::translate("mmc.error.instance_already_exists"));
+    }
+    return {};
+}
+
+Result<std::vector<LibraryUpgrade>> fetch_library_upgrades(const InstallInputs& inputs) {
+    TRY_ASSIGN(const auto libraries,
+               net::fetch_profile_libraries(inputs.game_version.id, inputs.generation));
+    std::vector<LibraryUpgrade> upgrades;
+    for (const net::ProfileJsonLibrary& library : libraries) {
+        TRY_ASSIGN(LibraryUpgrade upgrade, library_upgrade(library));
+        upgrades.push_back(std::move(upgrade));
+    }
+    return upgrades;
+}
+
+Result<std::optional<std::string>> lwjgl_patch_if_needed(const net::LwjglInfo& lwjgl) {
+    if (lwjgl.url.starts_with(net::endpoints().vendor_libraries)) {
+        return std::nullopt;
+    }
+    TRY_ASSIGN(std::string patch, lwjgl_patch(lwjgl.version));
+    return patch;
+}
+
+// The instance folder is made only now, after every query, so that a failed query does not
+// leave an empty instance behind that blocks the next attempt.
+Status create_instance_folder(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        return fail(i18n::translate("mmc.error.instance_already_exists"));
+    }
+    // One level only: the output directory exists, and a folder that appeared meanwhile is not
+    // taken over.
+    if (!fs::create_directory(path, ec)) {
+        if (ec && ec != std::errc::file_exists) {
+            return fail(InstallerError::io(ec, path));
+        }
+        return fail(i18n::translate("mmc.error.instance_already_exists"));
+    }
+    return {};
+}
+
+Status remove_old_zip(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) {
+        return {};
+    }
+    fs::remove(path, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, path));
+    }
+    return {};
+}
+
+Status write_patches(Writer& writer, Instance& instance, const ProgressSender& progress) {
+    Json& components = instance.pack["components"];
+    send_progress(progress, 0.75F, i18n::translate("mmc.info.adding_library_components"));
+    for (const LibraryUpgrade& upgrade : instance.library_upgrades) {
+        TRY(writer.write_file("patches/" + upgrade.uid + ".json", library_patch(upgrade)));
+        components.push_back(added_component(upgrade.artifact, upgrade.version, upgrade.uid));
+    }
+    if (instance.lwjgl_patch) {
+        TRY(writer.write_file("patches/" + instance.lwjgl_uid + ".json", *instance.lwjgl_patch));
+    }
+    if (instance.plix_version) {
+        TRY_ASSIGN(const std::string plix, plix_patch(*instance.plix_version));
+        TRY(writer.write_file("patches/" + std::string(k_plix_uid) + ".json", plix));
+        components.push_back(added_component("Plix", *instance.plix_version, k_plix_uid));
+    }
+    return {};
+}
+
+Status write_instance(Writer& writer, Instance& instance, const ProgressSender& progress) {
+    const auto icon = resources::bytes("icon/pellaro.png");
+    TRY(writer.write_file("instance.cfg", instance.cfg));
+    TRY(writer.write_file("pellaro.png",
+                          std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size())));
+    TRY(writer.create_dir("patches"));
+    TRY(writer.write_file("patches/net.fabricmc.intermediary.json", instance.intermediary_patch));
+    TRY(writer.write_file("patches/net.minecraft.json", instance.game_patch));
+    TRY(write_patches(writer, instance, progress));
+    TRY_ASSIGN(const std::string pack, dump_json(instance.pack, 2));
+    return writer.write_file("mmc-pack.json", pack);
+}
+
+Status write_zip(Instance& instance, const ProgressSender& progress) {
+    send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_instance_zip"));
+    TRY(remove_old_zip(instance.path));
+    TRY_ASSIGN(const auto zip, ZipArchiveWriter::create(instance.path));
+    TRY(write_instance(*zip, instance, progress));
+    return zip->finish();
+}
+
+Status write_folder(Instance& instance, const ProgressSender& progress) {
+    send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_output_files"));
+    TRY(create_instance_folder(instance.path));
+    DirectoryWriter folder(instance.path);
+    return write_instance(folder, instance, progress);
+}
+
+// The path as text for the clipboard; bytes that are not UTF-8 become U+FFFD.
+std::string path_text(const fs::path& path) {
+    const Json text = path.string();
+    try {
+        return Json::parse(text.dump(-1, ' ', false, Json::error_handler_t::replace))
+            .get<std::string>();
+    } catch (const Json::exception&) {
+        return path.string();
+    }
+}
+
+}  // namespace
+
+Status install(const ProgressSender& progress, const InstallInputs& inputs,
+               const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
+               GenerateZip generate_zip, IncludePlix include_plix) {
+    const std::string loader(net::loader_display_name(inputs.loader));
+    send_progress(progress, 0.1F,
+                  i18n::translate("mmc.info.starting_installation",
+                                  {{"version", inputs.game_version.id},
+                                   {"loader", loader},
+                                   {"loader_version", inputs.loader_version.version},
+                                   {"destination", dir.string()}}));
+    TRY_ASSIGN(const fs::path output_dir, prepare_output_directory(dir));
+
+    send_progress(progress, 0.2F, i18n::translate("mmc.info.fetching_version_information"));
+    TRY_ASSIGN(const std::string maven, intermediary_maven(inputs.intermediary_version));
+    TRY_ASSIGN(const net::LwjglInfo lwjgl, find_lwjgl(inputs.game_version));
+    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
+
+    send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
+    Instance instance;
+    TRY_ASSIGN(instance.pack,
+               mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
+                         inputs.loader_version.version, inputs.loader, lwjgl.version}));
+    instance.intermediary_patch =
+        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven);
+    TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
+               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
+                                            inputs.loader_version.version, inputs.generation,
+                                            net::meta::Side::client, inputs.game_version.id));
+    TRY_ASSIGN(instance.game_patch, get_mmc_launch_json(inputs.game_version, inputs.generation,
+                                                        lwjgl.version, loader_profile.json));
+    TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
+    instance.cfg = instance_cfg(instance.name);
+    instance.path = instance_path(output_dir, instance.name, generate_zip);
+    if (generate_zip == GenerateZip::no) {
+        TRY(refuse_existing_instance(instance.path));
+    }
+
+    send_progress(progress, 0.5F, i18n::translate("mmc.info.fetching_library_information"));
+    if (include_plix == IncludePlix::yes) {
+        TRY_ASSIGN(const net::MavenVersion plix, net::get_latest_version("plix"));
+        instance.plix_version = plix.version;
+    }
+    TRY_ASSIGN(instance.library_upgrades, fetch_library_upgrades(inputs));
+    send_progress(progress, 0.6F,
+                  i18n::translate("mmc.info.found_library_upgrades",
+                                  {{"num_libraries",
+                                    std::to_string(instance.library_upgrades.size())}}));
+    instance.lwjgl_uid = lwjgl_uid(lwjgl.version);
+    TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(lwjgl));
+
+    if (generate_zip == GenerateZip::yes) {
+        TRY(write_zip(instance, progress));
+    } else {
+        TRY(write_folder(instance, progress));
+    }
+    // Every file is complete (the zip closed) before the path is offered for pasting.
+    if (copy_profile_path == CopyProfilePath::yes) {
+        TRY(set_clipboard_text(path_text(instance.path)));
+    }
+    send_progress(progress, 1.0F, i18n::translate("mmc.info.done"));
+    return {};
 }
 
 }  // namespace pellaro::actions::prism_pack
