@@ -1,17 +1,83 @@
 #include "actions/server/server.hpp"
 
-namespace pellaro::actions::server {
+#include <system_error>
 
-Status install(const ProgressSender&, const InstallInputs&, const std::filesystem::path&,
-               DownloadMinecraft, IncludePlix) {
-    return fail("The server installation is not available yet");
+#include "actions/server/artifact.hpp"
+#include "actions/server/install_path.hpp"
+#include "actions/server/launch_jar.hpp"
+#include "actions/server/server_process.hpp"
+#include "i18n/i18n.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The launch jar records the game version it was built for; that record is the only memory of
+// an earlier install, so anything unreadable means installing again.
+bool installation_needed(const fs::path& launch_jar, const std::string& game_version_id) {
+    std::error_code ec;
+    if (!fs::exists(launch_jar, ec)) {
+        return true;
+    }
+    auto recorded = read_jar_manifest_attribute(launch_jar, "Minecraft-Version");
+    return !recorded || trim_ascii_whitespace(*recorded) != game_version_id;
 }
 
-Result<InstallationResult> install_and_run(const ProgressSender&, const InstallInputs&,
-                                           const std::filesystem::path&, IncludePlix,
-                                           const std::optional<std::filesystem::path>&,
-                                           const std::optional<std::vector<std::string>>&) {
-    return fail("The server installation is not available yet");
+std::string java_program(const std::optional<fs::path>& java) {
+    if (java && is_valid_utf8(java->native())) {
+        return java->native();
+    }
+    return "java";
+}
+
+Result<ServerCommand> server_command(const fs::path& dir, const fs::path& launch_jar,
+                                     const std::optional<fs::path>& java,
+                                     const std::optional<std::vector<std::string>>& arguments) {
+    std::error_code ec;
+    const fs::path jar = fs::canonical(launch_jar, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, launch_jar));
+    }
+    ServerCommand command{java_program(java), dir, {}};
+    if (arguments) {
+        command.arguments = *arguments;
+    }
+    command.arguments.insert(command.arguments.end(), {"-jar", jar.string(), "nogui"});
+    return command;
+}
+
+}  // namespace
+
+Status install(const ProgressSender& progress, const InstallInputs& inputs,
+               const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
+               IncludePlix include_plix) {
+    TRY(install_path(progress, inputs, dir, download_minecraft, include_plix));
+    send_progress(progress, 1.0F,
+                  i18n::translate("server.info.installed",
+                                  {{"version", inputs.game_version.id},
+                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
+                                   {"loader_version", inputs.loader_version.version},
+                                   {"destination", dir.string()}}));
+    return {};
+}
+
+Result<InstallationResult> install_and_run(const ProgressSender& progress,
+                                           const InstallInputs& inputs,
+                                           const std::filesystem::path& dir,
+                                           IncludePlix include_plix,
+                                           const std::optional<std::filesystem::path>& java,
+                                           const std::optional<std::vector<std::string>>& arguments) {
+    send_progress(progress, 0.0F, "Checking for present server installation...");
+    const fs::path launch_jar = dir / launch_jar_name(inputs.loader);
+    const bool needed = installation_needed(launch_jar, inputs.game_version.id);
+    if (needed) {
+        TRY(install_path(progress, inputs, dir, DownloadMinecraft::yes, include_plix));
+    }
+    send_progress(progress, 0.95F, i18n::translate("server.info.launching"));
+    TRY_ASSIGN(ServerCommand command, server_command(dir, launch_jar, java, arguments));
+    TRY(start_server(command));
+    return needed ? InstallationResult::installed : InstallationResult::nothing_installed;
 }
 
 std::vector<std::string> split_server_args(std::string_view text) {

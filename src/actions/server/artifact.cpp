@@ -1,0 +1,217 @@
+#include "actions/server/artifact.hpp"
+
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "i18n/i18n.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+constexpr std::size_t k_manifest_line_length = 72;
+constexpr std::string_view k_manifest_entry = "META-INF/MANIFEST.MF";
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct EntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
+
+std::string zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+InstallerError jar_error(const std::filesystem::path& jar, std::string_view why) {
+    return InstallerError(jar.string() + ": " + std::string(why));
+}
+
+bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+Result<ArchivePtr> open_jar(const std::filesystem::path& jar) {
+    int code = 0;
+    zip_t* archive = zip_open(jar.c_str(), ZIP_RDONLY, &code);
+    if (archive == nullptr) {
+        return fail(jar_error(jar, zip_error_text(code)));
+    }
+    return ArchivePtr(archive);
+}
+
+Result<EntryPtr> open_manifest(const std::filesystem::path& jar, zip_t* archive) {
+    zip_int64_t index = zip_name_locate(archive, k_manifest_entry.data(), ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        return fail(jar_error(jar, std::string(k_manifest_entry) + ": " +
+                                       zip_strerror(archive)));
+    }
+    zip_stat_t stat;
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+        return fail(jar_error(jar, zip_strerror(archive)));
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+        stat.encryption_method != ZIP_EM_NONE) {
+        return fail(jar_error(jar, zip_error_text(ZIP_ER_ENCRNOTSUPP)));
+    }
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method != ZIP_CM_STORE &&
+        stat.comp_method != ZIP_CM_DEFLATE) {
+        return fail(jar_error(jar, zip_error_text(ZIP_ER_COMPNOTSUPP)));
+    }
+    zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    if (entry == nullptr) {
+        return fail(jar_error(jar, zip_strerror(archive)));
+    }
+    return EntryPtr(entry);
+}
+
+// Reads to the end, which is where the archive reader checks the entry's CRC.
+Result<std::string> read_entry(const std::filesystem::path& jar, zip_file_t* entry) {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+        if (n < 0) {
+            return fail(jar_error(jar, std::string(k_manifest_entry) + ": " +
+                                           zip_file_strerror(entry)));
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+Result<std::string> read_manifest_text(const std::filesystem::path& jar) {
+    TRY_ASSIGN(ArchivePtr archive, open_jar(jar));
+    TRY_ASSIGN(EntryPtr entry, open_manifest(jar, archive.get()));
+    TRY_ASSIGN(std::string text, read_entry(jar, entry.get()));
+    if (!is_valid_utf8(text)) {
+        return fail(jar_error(jar, std::string(k_manifest_entry) + " is not valid UTF-8"));
+    }
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> split_artifact(std::string_view name) {
+    std::size_t first = name.find(':');
+    std::size_t second = first == std::string_view::npos ? first : name.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return fail("Invalid maven coordinate (want group:artifact:version): " +
+                    std::string(name));
+    }
+    std::string group(name.substr(0, first));
+    std::string_view artifact = name.substr(first + 1, second - first - 1);
+    std::string_view version = name.substr(second + 1);
+    for (char& c : group) {
+        if (c == '.') {
+            c = '/';
+        }
+    }
+    std::string path = group + "/" + std::string(artifact) + "/" + std::string(version) + "/";
+    path += std::string(artifact) + "-" + std::string(version) + ".jar";
+    return path;
+}
+
+std::string wrap_manifest_line(std::string_view line) {
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t end = i + 1;
+        while (end < line.size() && is_continuation_byte(static_cast<unsigned char>(line[end]))) {
+            ++end;
+        }
+        std::string_view character = line.substr(i, end - i);
+        out += character;
+        ++count;
+        i = end;
+        if (count == k_manifest_line_length) {
+            out += "\r\n ";
+            count = 1;
+            if (character == " ") {
+                out += ' ';
+                count = 2;
+            }
+        }
+    }
+    return out;
+}
+
+Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar,
+                                                std::string_view attribute) {
+    const std::string key = std::string(attribute) + ": ";
+    TRY_ASSIGN(std::string text, read_manifest_text(jar));
+    std::string_view rest = text;
+    for (;;) {
+        std::size_t lf = rest.find('\n');
+        std::string_view piece = rest.substr(0, lf);
+        if (piece.starts_with(key)) {
+            return std::string(trim_ascii_whitespace(piece.substr(key.size())));
+        }
+        if (lf == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(lf + 1);
+    }
+    return fail(i18n::translate("server.error.failed_to_find_manifest_attribute",
+                                {{"attribute", std::string(attribute)}}));
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (byte < 0x80U) {
+            ++i;
+            continue;
+        }
+        if ((byte & 0xE0U) == 0xC0U) {
+            length = 2;
+            code = byte & 0x1FU;
+        } else if ((byte & 0xF0U) == 0xE0U) {
+            length = 3;
+            code = byte & 0x0FU;
+        } else if ((byte & 0xF8U) == 0xF0U) {
+            length = 4;
+            code = byte & 0x07U;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if (!is_continuation_byte(next)) {
+                return false;
+            }
+            code = (code << 6U) | (next & 0x3FU);
+        }
+        static constexpr std::uint32_t k_smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < k_smallest[length] || code > 0x10FFFFU || (code >= 0xD800U && code <= 0xDFFFU)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view trim_ascii_whitespace(std::string_view text) {
+    constexpr std::string_view k_whitespace = " \t\n\f\r";
+    std::size_t first = text.find_first_not_of(k_whitespace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(k_whitespace);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace pellaro::actions::server

@@ -1,0 +1,295 @@
+#include "actions/server/install_path.hpp"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+#include "actions/server/artifact.hpp"
+#include "actions/server/launch_jar.hpp"
+#include "i18n/i18n.hpp"
+#include "net/http.hpp"
+#include "net/manifest.hpp"
+#include "net/maven.hpp"
+#include "net/meta.hpp"
+#include "util/paths.hpp"
+#include "util/task_set.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view k_fabric_server_launcher =
+    "net.fabricmc.loader.launch.server.FabricServerLauncher";
+constexpr std::string_view k_fabric_loader_coordinate = "net.fabricmc:fabric-loader:";
+constexpr std::string_view k_plix_artifact = "plix";
+
+struct MainClasses {
+    std::string launch;
+    std::string properties;
+};
+
+// The downloads of one install. Dropping it cancels the downloads that still run.
+struct Downloads {
+    explicit Downloads(fs::path dir) : libraries_dir(std::move(dir)) {}
+
+    fs::path libraries_dir;
+    util::TaskSet<Result<fs::path>> tasks;
+    std::size_t expected = 0;
+    std::optional<std::string> loader_library;
+    std::optional<fs::path> plix_jar;
+};
+
+Status ensure_directory(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec)) {
+        return {};
+    }
+    fs::create_directories(dir, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, dir));
+    }
+    return {};
+}
+
+Result<fs::path> canonical_directory(const fs::path& dir) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(dir, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, dir));
+    }
+    return canonical;
+}
+
+// Stale loader caches would make the loader use remapped jars of another install.
+Status remove_loader_caches(const fs::path& server_dir) {
+    for (const char* cache : {".fabric", ".quilt"}) {
+        std::error_code ec;
+        fs::remove_all(server_dir / cache, ec);
+        if (ec) {
+            return fail(InstallerError::io(ec, server_dir / cache));
+        }
+    }
+    return {};
+}
+
+void send_starting(const ProgressSender& progress, const InstallInputs& inputs,
+                   const fs::path& dir) {
+    send_progress(progress, 0.1F,
+                  i18n::translate("server.info.starting_installation",
+                                  {{"version", inputs.game_version.id},
+                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
+                                   {"loader_version", inputs.loader_version.version},
+                                   {"destination", dir.string()}}));
+}
+
+Result<Json> fetch_server_profile(const InstallInputs& inputs) {
+    TRY_ASSIGN(auto profile,
+               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
+                                            inputs.loader_version.version, inputs.generation,
+                                            net::meta::Side::server, inputs.game_version.id));
+    return std::move(profile.json);
+}
+
+std::optional<std::string> string_member(const Json& object, std::string_view key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+// Quilt names its own launcher; Fabric's launcher is fixed and reads the real main class from
+// the properties file of the launch jar.
+Result<MainClasses> main_classes(const Json& profile, net::LoaderType loader) {
+    if (!profile.is_object()) {
+        return fail(i18n::translate("server.error.wrong_type_from_endpoint"));
+    }
+    const bool quilt = loader == net::LoaderType::quilt;
+    auto member = string_member(profile, quilt ? "launcherMainClass" : "mainClass");
+    if (!member) {
+        return fail(i18n::translate("server.error.could_not_find_main_class_entry"));
+    }
+    if (quilt) {
+        return MainClasses{std::move(*member), ""};
+    }
+    return MainClasses{std::string(k_fabric_server_launcher), std::move(*member)};
+}
+
+std::vector<std::string> jvm_arguments(const Json& profile) {
+    std::vector<std::string> args;
+    auto arguments = profile.find("arguments");
+    if (arguments == profile.end() || !arguments->is_object()) {
+        return args;
+    }
+    auto jvm = arguments->find("jvm");
+    if (jvm == arguments->end() || !jvm->is_array()) {
+        return args;
+    }
+    for (const auto& element : *jvm) {
+        if (element.is_string()) {
+            args.push_back(element.get<std::string>());
+        }
+    }
+    return args;
+}
+
+FileRecord library_record(const Json& library) {
+    FileRecord record;
+    record.sha1 = string_member(library, "sha1");
+    auto size = library.find("size");
+    if (size != library.end() && size->is_number_unsigned()) {
+        record.size = size->get<std::uint64_t>();
+    }
+    return record;
+}
+
+Result<std::string> safe_artifact_path(std::string_view name) {
+    TRY_ASSIGN(std::string artifact, split_artifact(name));
+    if (!util::is_safe_relative_path(artifact)) {
+        return fail("Library " + std::string(name) +
+                    " would be written outside the libraries directory: " + artifact);
+    }
+    return artifact;
+}
+
+Status start_library_downloads(const Json& profile, Downloads& downloads) {
+    auto libraries = profile.find("libraries");
+    if (libraries == profile.end() || !libraries->is_array()) {
+        return fail(i18n::translate("server.error.no_libraries"));
+    }
+    downloads.expected = libraries->size();
+    for (const auto& library : *libraries) {
+        auto name = library.is_object() ? string_member(library, "name") : std::nullopt;
+        if (!name) {
+            return fail(i18n::translate("server.error.no_library_name"));
+        }
+        auto url = string_member(library, "url");
+        if (!url) {
+            return fail(i18n::translate("server.error.no_library_url"));
+        }
+        if (name->find(k_fabric_loader_coordinate) != std::string::npos) {
+            downloads.loader_library = *name;
+        }
+        TRY(safe_artifact_path(*name));
+        downloads.tasks.spawn([dir = downloads.libraries_dir, name = *name, url = *url,
+                               record = library_record(library)](std::stop_token stop) {
+            return download_library(dir, name, url, record, std::move(stop));
+        });
+    }
+    return {};
+}
+
+// The version query runs while the library downloads are already under way.
+Status start_plix_download(Downloads& downloads) {
+    TRY_ASSIGN(auto latest, net::get_latest_version(k_plix_artifact));
+    std::string relative = "net/pellaromc/plix/plix-" + latest.version + ".jar";
+    if (!util::is_safe_relative_path(relative)) {
+        return fail("Plix version " + latest.version +
+                    " would be written outside the libraries directory");
+    }
+    fs::path path = downloads.libraries_dir / relative;
+    downloads.plix_jar = path;
+    downloads.tasks.spawn([path](std::stop_token stop) -> Result<fs::path> {
+        TRY(net::download_latest_release(k_plix_artifact, path, std::move(stop)));
+        return path;
+    });
+    ++downloads.expected;
+    return {};
+}
+
+std::string shown_file_name(const fs::path& path) {
+    return path.has_filename() ? path.filename().string() : "??.jar";
+}
+
+Result<std::vector<fs::path>> collect_downloads(const ProgressSender& progress,
+                                                Downloads& downloads) {
+    std::vector<fs::path> paths;
+    const auto expected = static_cast<float>(downloads.expected);
+    while (auto outcome = downloads.tasks.next()) {
+        if (!outcome->has_value()) {
+            return fail(i18n::translate("server.error.libraries_failed",
+                                        {{"error", outcome->error()}}));
+        }
+        Result<fs::path>& result = outcome->value();
+        if (!result) {
+            return fail(i18n::translate("server.error.library_failed",
+                                        {{"error", result.error().message()}}));
+        }
+        paths.push_back(std::move(*result));
+        const auto n = paths.size();
+        send_progress(progress, static_cast<float>(n) / expected * 0.5F + 0.2F,
+                      i18n::translate("server.info.downloaded_library",
+                                      {{"name", shown_file_name(paths.back())},
+                                       {"num", std::to_string(n)},
+                                       {"lib_count", std::to_string(downloads.expected)}}));
+    }
+    return paths;
+}
+
+Status download_server_jar(const ProgressSender& progress, const InstallInputs& inputs,
+                           const fs::path& server_dir) {
+    send_progress(progress, 0.9F, i18n::translate("server.info.downloading_server_jar"));
+    TRY_ASSIGN(auto details, net::fetch_version_details(inputs.game_version));
+    TRY_ASSIGN(auto download, net::download_for_side(details.downloads, net::meta::Side::server));
+    const fs::path target = server_dir / "server.jar";
+    TRY(net::download_file(download.url, target));
+    return check_download(target, FileRecord{download.size, download.sha1});
+}
+
+}  // namespace
+
+Result<fs::path> download_library(const fs::path& libraries_dir, std::string_view name,
+                                  std::string_view url, const FileRecord& record,
+                                  std::stop_token stop) {
+    TRY_ASSIGN(std::string artifact, safe_artifact_path(name));
+    const fs::path target = libraries_dir / artifact;
+    TRY(net::download_file(std::string(url) + artifact, target, std::move(stop)));
+    TRY(check_download(target, record));
+    return target;
+}
+
+Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
+                    const fs::path& dir, DownloadMinecraft download_minecraft,
+                    IncludePlix include_plix) {
+    TRY(ensure_directory(dir));
+    send_starting(progress, inputs, dir);
+    TRY_ASSIGN(const fs::path server_dir, canonical_directory(dir));
+    TRY(remove_loader_caches(server_dir));
+    TRY_ASSIGN(const Json profile, fetch_server_profile(inputs));
+    send_progress(progress, 0.2F, i18n::translate("server.info.installing_libraries"));
+    TRY_ASSIGN(MainClasses classes, main_classes(profile, inputs.loader));
+    std::vector<std::string> jvm_args = jvm_arguments(profile);
+
+    Downloads downloads(server_dir / "libraries");
+    TRY(start_library_downloads(profile, downloads));
+    if (include_plix == IncludePlix::yes) {
+        TRY(start_plix_download(downloads));
+    }
+    TRY_ASSIGN(std::vector<fs::path> paths, collect_downloads(progress, downloads));
+    send_progress(progress, 0.8F,
+                  i18n::translate("server.info.downloaded_libraries",
+                                  {{"lib_count", std::to_string(paths.size())}}));
+
+    if (downloads.loader_library) {
+        TRY_ASSIGN(std::string artifact, split_artifact(*downloads.loader_library));
+        TRY_ASSIGN(classes.launch,
+                   read_jar_manifest_attribute(downloads.libraries_dir / artifact, "Main-Class"));
+    }
+    TRY(ensure_directory(server_dir));
+    TRY(write_launch_jar(LaunchJarInputs{.server_dir = server_dir,
+                                         .loader = inputs.loader,
+                                         .game_version_id = inputs.game_version.id,
+                                         .launch_main_class = classes.launch,
+                                         .properties_main_class = classes.properties,
+                                         .jvm_args = std::move(jvm_args),
+                                         .library_paths = std::move(paths),
+                                         .plix_jar = downloads.plix_jar}));
+    if (download_minecraft == DownloadMinecraft::yes) {
+        TRY(download_server_jar(progress, inputs, server_dir));
+    }
+    return {};
+}
+
+}  // namespace pellaro::actions::server

@@ -1,0 +1,305 @@
+#include "actions/server/launch_jar.hpp"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "actions/server/artifact.hpp"
+#include "resources.hpp"
+#include "util/paths.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+constexpr std::string_view k_manifest_name = "META-INF/MANIFEST.MF";
+constexpr zip_uint16_t k_dos_date_1980_01_01 = 0x0021;
+constexpr zip_uint32_t k_file_mode = 0100644U;
+constexpr int k_deflate_level = 6;
+
+struct ArchiveDiscarder {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscarder>;
+
+InstallerError zip_failure(std::string_view what, zip_t* archive) {
+    return InstallerError(std::string(what) + ": " + zip_strerror(archive));
+}
+
+InstallerError zip_failure(std::string_view what, zip_error_t* error) {
+    return InstallerError(std::string(what) + ": " + zip_error_strerror(error));
+}
+
+Result<ArchivePtr> open_launcher(std::span<const std::byte> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        auto failure = zip_failure("launcher jar", &error);
+        zip_error_fini(&error);
+        return fail(failure);
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        auto failure = zip_failure("launcher jar", &error);
+        zip_error_fini(&error);
+        return fail(failure);
+    }
+    zip_error_fini(&error);
+    return ArchivePtr(archive);
+}
+
+Result<ArchivePtr> create_output(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, path));
+    }
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        auto failure = zip_failure(path.string(), &error);
+        zip_error_fini(&error);
+        return fail(failure);
+    }
+    return ArchivePtr(archive);
+}
+
+// Compared by components, so "META-INF//MANIFEST.MF" is the manifest too; a name that could
+// leave a directory never is.
+bool is_manifest_name(std::string_view name) {
+    if (!util::is_safe_relative_path(name)) {
+        return false;
+    }
+    std::string normalized;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            normalized += normalized.empty() ? "" : "/";
+            normalized += part;
+        }
+        start = end + 1;
+    }
+    return normalized == k_manifest_name;
+}
+
+Status copy_entry_raw(zip_t* from, zip_uint64_t index, zip_t* to) {
+    const char* name = zip_get_name(from, index, ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    if (name == nullptr || zip_stat_index(from, index, 0, &stat) != 0) {
+        return fail(zip_failure("launcher jar", from));
+    }
+    zip_source_t* source = zip_source_zip(to, from, index, ZIP_FL_COMPRESSED, 0, -1);
+    if (source == nullptr) {
+        return fail(zip_failure(std::string("launcher jar entry ") + name, to));
+    }
+    zip_int64_t added = zip_file_add(to, name, source, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+        zip_source_free(source);
+        return fail(zip_failure(std::string("launcher jar entry ") + name, to));
+    }
+    auto at = static_cast<zip_uint64_t>(added);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_set_file_compression(to, at, static_cast<zip_int32_t>(stat.comp_method), 0) != 0 ||
+        zip_file_set_mtime(to, at, stat.mtime, 0) != 0 ||
+        zip_file_get_external_attributes(from, index, 0, &opsys, &attributes) != 0 ||
+        zip_file_set_external_attributes(to, at, 0, opsys, attributes) != 0) {
+        return fail(zip_failure(std::string("launcher jar entry ") + name, to));
+    }
+    return {};
+}
+
+Status copy_launcher_entries(zip_t* launcher, zip_t* out) {
+    zip_int64_t count = zip_get_num_entries(launcher, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(launcher, index, ZIP_FL_ENC_RAW);
+        if (name == nullptr) {
+            return fail(zip_failure("launcher jar", launcher));
+        }
+        if (is_manifest_name(name)) {
+            continue;
+        }
+        TRY(copy_entry_raw(launcher, index, out));
+    }
+    return {};
+}
+
+// The archive reads the bytes when it is closed, so it gets its own copy to free.
+Status add_entry(zip_t* out, std::string_view name, std::string_view contents) {
+    void* copy = std::malloc(contents.empty() ? 1 : contents.size());
+    if (copy == nullptr) {
+        return fail("Out of memory while writing " + std::string(name));
+    }
+    std::memcpy(copy, contents.data(), contents.size());
+    zip_source_t* source = zip_source_buffer(out, copy, contents.size(), 1);
+    if (source == nullptr) {
+        std::free(copy);
+        return fail(zip_failure(name, out));
+    }
+    zip_int64_t added = zip_file_add(out, std::string(name).c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+        zip_source_free(source);
+        return fail(zip_failure(name, out));
+    }
+    auto at = static_cast<zip_uint64_t>(added);
+    if (zip_set_file_compression(out, at, ZIP_CM_DEFLATE, k_deflate_level) != 0 ||
+        zip_file_set_dostime(out, at, 0, k_dos_date_1980_01_01, 0) != 0 ||
+        zip_file_set_external_attributes(out, at, 0, ZIP_OPSYS_UNIX, k_file_mode << 16U) != 0) {
+        return fail(zip_failure(name, out));
+    }
+    return {};
+}
+
+Result<std::string> read_launcher_manifest(zip_t* launcher) {
+    zip_file_t* entry = zip_fopen(launcher, k_manifest_name.data(), ZIP_FL_ENC_RAW);
+    if (entry == nullptr) {
+        return fail(zip_failure("launcher jar manifest", launcher));
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
+        if (n < 0) {
+            auto failure = InstallerError(std::string("launcher jar manifest: ") +
+                                          zip_file_strerror(entry));
+            zip_fclose(entry);
+            return fail(failure);
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_fclose(entry);
+    if (!is_valid_utf8(text)) {
+        return fail("launcher jar manifest: not valid UTF-8");
+    }
+    return text;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// With Plix the launcher's own manifest heads ours, without the blank line that ends its main
+// section; without Plix the loader's launcher is started directly.
+Result<std::string> manifest_head(const LaunchJarInputs& inputs, zip_t* launcher) {
+    if (inputs.plix_jar) {
+        TRY_ASSIGN(std::string head, read_launcher_manifest(launcher));
+        return replace_all(std::move(head), "\n\r\n", "\n");
+    }
+    return "Manifest-Version: 1.0\r\n" +
+           wrap_manifest_line("Main-Class: " + inputs.launch_main_class) + "\r\n";
+}
+
+Result<std::string> jar_relative(const std::filesystem::path& path,
+                                 const std::filesystem::path& server_dir) {
+    TRY_ASSIGN(std::string relative, relative_inside(path, server_dir));
+    return replace_all(std::move(relative), "\\", "/");
+}
+
+Result<std::string> class_path_line(const LaunchJarInputs& inputs) {
+    std::string line = "Class-Path: ";
+    for (const auto& library : inputs.library_paths) {
+        TRY_ASSIGN(std::string relative, jar_relative(library, inputs.server_dir));
+        if (!is_valid_utf8(relative)) {
+            continue;
+        }
+        line += relative + " ";
+    }
+    return std::string(line.substr(0, line.find_last_not_of(" \t\n\f\r") + 1));
+}
+
+Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
+    TRY_ASSIGN(std::string plix, jar_relative(*inputs.plix_jar, inputs.server_dir));
+    try {
+        nlohmann::ordered_json args = nlohmann::ordered_json::object();
+        args["plix_jar"] = plix;
+        args["main_class"] = inputs.launch_main_class;
+        args["jvm_args"] = inputs.jvm_args;
+        return args.dump();
+    } catch (const nlohmann::json::exception& e) {
+        return fail(InstallerError::json(e));
+    }
+}
+
+Status close_output(ArchivePtr out, const std::filesystem::path& path) {
+    if (zip_close(out.get()) != 0) {
+        return fail(zip_failure(path.string(), out.get()));
+    }
+    (void)out.release();
+    return {};
+}
+
+}  // namespace
+
+std::string launch_jar_name(net::LoaderType loader) {
+    return std::string(net::loader_name(loader)) + "-server-launch.jar";
+}
+
+Result<std::string> relative_inside(const std::filesystem::path& path,
+                                    const std::filesystem::path& base) {
+    auto at = path.begin();
+    for (const auto& part : base) {
+        if (part.empty()) {
+            continue;
+        }
+        if (at == path.end() || *at != part) {
+            return fail("prefix not found");
+        }
+        ++at;
+    }
+    std::string relative;
+    for (; at != path.end(); ++at) {
+        if (at->empty()) {
+            continue;
+        }
+        relative += relative.empty() ? "" : "/";
+        relative += at->string();
+    }
+    return relative;
+}
+
+Status write_launch_jar(const LaunchJarInputs& inputs) {
+    return write_launch_jar(inputs, resources::bytes("server-launcher.jar"));
+}
+
+Status write_launch_jar(const LaunchJarInputs& inputs, std::span<const std::byte> launcher_jar) {
+    const auto path = inputs.server_dir / launch_jar_name(inputs.loader);
+    TRY_ASSIGN(ArchivePtr launcher, open_launcher(launcher_jar));
+    TRY_ASSIGN(ArchivePtr out, create_output(path));
+    TRY(copy_launcher_entries(launcher.get(), out.get()));
+    TRY_ASSIGN(std::string manifest, manifest_head(inputs, launcher.get()));
+    TRY_ASSIGN(std::string class_path, class_path_line(inputs));
+    if (inputs.plix_jar) {
+        TRY_ASSIGN(std::string arguments, launch_arguments(inputs));
+        TRY(add_entry(out.get(), "pellaro-args.json", arguments));
+    }
+    manifest += wrap_manifest_line(class_path) + "\r\n";
+    manifest += wrap_manifest_line("Minecraft-Version: " + inputs.game_version_id + "\r") + "\r\n";
+    TRY(add_entry(out.get(), k_manifest_name, manifest));
+    if (inputs.loader == net::LoaderType::fabric) {
+        TRY(add_entry(out.get(), "fabric-server-launch.properties",
+                      "launch.mainClass=" + inputs.properties_main_class + "\n"));
+    }
+    return close_output(std::move(out), path);
+}
+
+}  // namespace pellaro::actions::server
