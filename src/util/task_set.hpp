@@ -22,7 +22,7 @@ namespace pellaro::util {
 
 template <typename T>
 class TaskSet {
-public:
+  public:
     // A task's value, or the text of the exception that ended it abnormally.
     using Outcome = std::expected<T, std::string>;
 
@@ -56,7 +56,7 @@ public:
     // Tasks whose outcome has not been taken yet.
     std::size_t pending() const { return m_pending; }
 
-private:
+  private:
     static Outcome run(const std::function<T(std::stop_token)>& work, std::stop_token stop) {
         try {
             return work(std::move(stop));

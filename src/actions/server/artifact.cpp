@@ -34,7 +34,9 @@ InstallerError jar_error(const std::filesystem::path& jar, std::string_view why)
     return InstallerError(jar.string() + ": " + std::string(why));
 }
 
-bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+bool is_continuation_byte(unsigned char byte) {
+    return (byte & 0xC0U) == 0x80U;
+}
 
 Result<ArchivePtr> open_jar(const std::filesystem::path& jar) {
     int code = 0;
@@ -48,15 +50,13 @@ Result<ArchivePtr> open_jar(const std::filesystem::path& jar) {
 Result<EntryPtr> open_manifest(const std::filesystem::path& jar, zip_t* archive) {
     zip_int64_t index = zip_name_locate(archive, k_manifest_entry.data(), ZIP_FL_ENC_RAW);
     if (index < 0) {
-        return fail(jar_error(jar, std::string(k_manifest_entry) + ": " +
-                                       zip_strerror(archive)));
+        return fail(jar_error(jar, std::string(k_manifest_entry) + ": " + zip_strerror(archive)));
     }
     zip_stat_t stat;
     if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
         return fail(jar_error(jar, zip_strerror(archive)));
     }
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
-        stat.encryption_method != ZIP_EM_NONE) {
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
         return fail(jar_error(jar, zip_error_text(ZIP_ER_ENCRNOTSUPP)));
     }
     if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method != ZIP_CM_STORE &&
@@ -77,8 +77,8 @@ Result<std::string> read_entry(const std::filesystem::path& jar, zip_file_t* ent
     for (;;) {
         zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
         if (n < 0) {
-            return fail(jar_error(jar, std::string(k_manifest_entry) + ": " +
-                                           zip_file_strerror(entry)));
+            return fail(
+                jar_error(jar, std::string(k_manifest_entry) + ": " + zip_file_strerror(entry)));
         }
         if (n == 0) {
             return text;
@@ -103,8 +103,7 @@ Result<std::string> split_artifact(std::string_view name) {
     std::size_t first = name.find(':');
     std::size_t second = first == std::string_view::npos ? first : name.find(':', first + 1);
     if (second == std::string_view::npos) {
-        return fail("Invalid maven coordinate (want group:artifact:version): " +
-                    std::string(name));
+        return fail("Invalid maven coordinate (want group:artifact:version): " + std::string(name));
     }
     std::string group(name.substr(0, first));
     std::string_view artifact = name.substr(first + 1, second - first - 1);

@@ -209,8 +209,8 @@ Result<std::vector<fs::path>> collect_downloads(const ProgressSender& progress,
     const auto expected = static_cast<float>(downloads.expected);
     while (auto outcome = downloads.tasks.next()) {
         if (!outcome->has_value()) {
-            return fail(i18n::translate("server.error.libraries_failed",
-                                        {{"error", outcome->error()}}));
+            return fail(
+                i18n::translate("server.error.libraries_failed", {{"error", outcome->error()}}));
         }
         Result<fs::path>& result = outcome->value();
         if (!result) {

@@ -173,8 +173,8 @@ Result<std::string> read_launcher_manifest(zip_t* launcher) {
     for (;;) {
         zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
         if (n < 0) {
-            auto failure = InstallerError(std::string("launcher jar manifest: ") +
-                                          zip_file_strerror(entry));
+            auto failure =
+                InstallerError(std::string("launcher jar manifest: ") + zip_file_strerror(entry));
             zip_fclose(entry);
             return fail(failure);
         }

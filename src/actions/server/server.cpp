@@ -62,12 +62,10 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
     return {};
 }
 
-Result<InstallationResult> install_and_run(const ProgressSender& progress,
-                                           const InstallInputs& inputs,
-                                           const std::filesystem::path& dir,
-                                           IncludePlix include_plix,
-                                           const std::optional<std::filesystem::path>& java,
-                                           const std::optional<std::vector<std::string>>& arguments) {
+Result<InstallationResult> install_and_run(
+    const ProgressSender& progress, const InstallInputs& inputs, const std::filesystem::path& dir,
+    IncludePlix include_plix, const std::optional<std::filesystem::path>& java,
+    const std::optional<std::vector<std::string>>& arguments) {
     send_progress(progress, 0.0F, "Checking for present server installation...");
     const fs::path launch_jar = dir / launch_jar_name(inputs.loader);
     const bool needed = installation_needed(launch_jar, inputs.game_version.id);

@@ -22,12 +22,10 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
 // Installs when the launch jar in `dir` is missing or built for another game version, then
 // starts the server with `java` (or "java" from PATH) and `arguments` before "-jar".
 // Answers whether an installation took place.
-Result<InstallationResult> install_and_run(const ProgressSender& progress,
-                                           const InstallInputs& inputs,
-                                           const std::filesystem::path& dir,
-                                           IncludePlix include_plix,
-                                           const std::optional<std::filesystem::path>& java,
-                                           const std::optional<std::vector<std::string>>& arguments);
+Result<InstallationResult> install_and_run(
+    const ProgressSender& progress, const InstallInputs& inputs, const std::filesystem::path& dir,
+    IncludePlix include_plix, const std::optional<std::filesystem::path>& java,
+    const std::optional<std::vector<std::string>>& arguments);
 
 // The "args" option's text cut at every single space (empty pieces kept).
 std::vector<std::string> split_server_args(std::string_view text);

@@ -71,12 +71,12 @@ Status spawn(const ServerCommand& command, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, command.working_dir.c_str());
-    const int rc = posix_spawnp(&pid, command.program.c_str(), &actions, nullptr, argv.data(),
-                                environ);
+    const int rc =
+        posix_spawnp(&pid, command.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        return fail(InstallerError::io(std::error_code(rc, std::system_category()),
-                                       command.program));
+        return fail(
+            InstallerError::io(std::error_code(rc, std::system_category()), command.program));
     }
     return {};
 }
