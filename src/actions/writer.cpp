@@ -18,6 +18,8 @@ constexpr zip_uint16_t k_dos_date = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint32_t k_file_attributes = 0100644u << 16;
 // The file-type bits plus the MS-DOS directory bit, which some unpackers look at instead.
 constexpr zip_uint32_t k_dir_attributes = (040755u << 16) | 0x10u;
+// zlib's usual balance of size and speed; libzip would otherwise pick the slowest level.
+constexpr zip_uint32_t k_deflate_level = 6;
 
 InstallerError archive_error(zip_t* archive) {
     return InstallerError(zip_strerror(archive));
@@ -49,16 +51,18 @@ Result<zip_source_t*> owned_source(zip_t* archive, std::string_view contents) {
     return source;
 }
 
-// Adds `source` under `name` (taking it over, also on failure) with the fixed date and `mode`.
+// Adds `source` under `name` (taking it over, also on failure) with the fixed date and
+// `attributes`.
 Status add_entry(zip_t* archive, const std::string& name, zip_source_t* source, zip_int32_t method,
                  zip_uint32_t attributes) {
+    const zip_uint32_t level = method == ZIP_CM_DEFLATE ? k_deflate_level : 0;
     const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         return fail(archive_error(archive));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive, entry, method, 0) < 0 ||
+    if (zip_set_file_compression(archive, entry, method, level) < 0 ||
         zip_file_set_dostime(archive, entry, k_dos_time, k_dos_date, 0) < 0 ||
         zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, attributes) < 0) {
         return fail(archive_error(archive));

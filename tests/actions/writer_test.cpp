@@ -1,0 +1,294 @@
+#include "actions/writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::actions {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+mode_t current_umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::filesystem::perms mode_of(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions();
+}
+
+// One entry as libzip reads it back.
+struct Entry {
+    std::string name;
+    std::string contents;
+    std::uint16_t method = 0;
+    std::uint8_t opsys = 0;
+    std::uint32_t attributes = 0;
+    std::time_t mtime = 0;
+};
+
+std::vector<Entry> read_archive(const std::filesystem::path& file) {
+    int code = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr) {
+        ADD_FAILURE() << "cannot open " << file << ": libzip error " << code;
+        return {};
+    }
+    std::vector<Entry> entries;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_index(archive, index, 0, &stat);
+        Entry entry;
+        entry.name = stat.name;
+        entry.method = stat.comp_method;
+        entry.mtime = stat.mtime;
+        zip_file_get_external_attributes(archive, index, 0, &entry.opsys, &entry.attributes);
+        entry.contents.resize(stat.size);
+        zip_file_t* reader = zip_fopen_index(archive, index, 0);
+        EXPECT_NE(reader, nullptr) << entry.name;
+        if (reader != nullptr) {
+            EXPECT_EQ(zip_fread(reader, entry.contents.data(), stat.size),
+                      static_cast<zip_int64_t>(stat.size))
+                << entry.name;
+            zip_fclose(reader);
+        }
+        entries.push_back(std::move(entry));
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+std::time_t dos_epoch_local() {
+    std::tm tm{};
+    tm.tm_year = 80;
+    tm.tm_mon = 0;
+    tm.tm_mday = 1;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+std::string compressible_text() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += "line " + std::to_string(i % 17) + " of the instance configuration\n";
+    }
+    return text;
+}
+
+TEST(DirectoryWriter, CreateDirMakesEveryLevelAndMayRepeat) {
+    TempDir temp;
+    DirectoryWriter writer(temp.path());
+    ASSERT_TRUE(writer.create_dir("a/b/c"));
+    ASSERT_TRUE(writer.create_dir("a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "a/b/c"));
+    const auto expected = static_cast<std::filesystem::perms>(0777 & ~current_umask());
+    EXPECT_EQ(mode_of(temp / "a"), expected);
+    EXPECT_EQ(mode_of(temp / "a/b/c"), expected);
+}
+
+TEST(DirectoryWriter, WriteFileNeedsItsParent) {
+    TempDir temp;
+    DirectoryWriter writer(temp.path());
+    const auto missing = writer.write_file("missing/x.json", "{}");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(),
+              (temp / "missing/x.json").string() + ": No such file or directory (os error 2)");
+    EXPECT_FALSE(std::filesystem::exists(temp / "missing"));
+
+    ASSERT_TRUE(writer.create_dir("missing"));
+    ASSERT_TRUE(writer.write_file("missing/x.json", "{}"));
+    EXPECT_EQ(read_file(temp / "missing/x.json"), "{}");
+    EXPECT_EQ(mode_of(temp / "missing/x.json"),
+              static_cast<std::filesystem::perms>(0666 & ~current_umask()));
+}
+
+TEST(DirectoryWriter, WriteFileReplacesTheWholeContents) {
+    TempDir temp;
+    DirectoryWriter writer(temp.path());
+    ASSERT_TRUE(writer.write_file("x.json", "a much longer first text"));
+    ASSERT_TRUE(writer.write_file("x.json", std::string("sh\0rt", 5)));
+    EXPECT_EQ(read_file(temp / "x.json"), std::string("sh\0rt", 5));
+    ASSERT_TRUE(writer.write_file("x.json", ""));
+    EXPECT_EQ(std::filesystem::file_size(temp / "x.json"), 0U);
+}
+
+TEST(DirectoryWriter, SomethingInTheWayFails) {
+    TempDir temp;
+    testing::write_file(temp / "file", "x");
+    DirectoryWriter writer(temp.path());
+    const auto dir = writer.create_dir("file/sub");
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error().message(),
+              (temp / "file/sub").string() + ": Not a directory (os error 20)");
+
+    ASSERT_TRUE(writer.create_dir("folder"));
+    const auto file = writer.write_file("folder", "x");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().message(),
+              (temp / "folder").string() + ": Is a directory (os error 21)");
+}
+
+class ZipArchiveWriterTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<ZipArchiveWriter> open_writer() {
+        auto created = ZipArchiveWriter::create(m_file);
+        EXPECT_TRUE(created) << (created ? "" : created.error().message());
+        return created ? std::move(*created) : nullptr;
+    }
+
+    TempDir m_temp;
+    std::filesystem::path m_file = m_temp / "instance.zip";
+};
+
+TEST_F(ZipArchiveWriterTest, EntriesInCallOrderWithFixedSettings) {
+    const std::string config = compressible_text();
+    {
+        auto writer = open_writer();
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write_file("instance.cfg", config));
+        ASSERT_TRUE(writer->create_dir("patches"));
+        ASSERT_TRUE(writer->write_file("patches/a.json", "{\"a\":1}"));
+        ASSERT_TRUE(writer->write_file("empty.txt", ""));
+        ASSERT_TRUE(writer->finish());
+    }
+    const auto entries = read_archive(m_file);
+    struct Want {
+        std::string name;
+        std::uint16_t method;
+        std::uint32_t attributes;
+    };
+    const std::vector<Want> wants = {
+        {"instance.cfg", ZIP_CM_DEFLATE, 0100644u << 16},
+        {"patches/", ZIP_CM_STORE, (040755u << 16) | 0x10u},
+        {"patches/a.json", ZIP_CM_DEFLATE, 0100644u << 16},
+        {"empty.txt", ZIP_CM_DEFLATE, 0100644u << 16},
+    };
+    ASSERT_EQ(entries.size(), wants.size());
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+        SCOPED_TRACE(wants[i].name);
+        EXPECT_EQ(entries[i].name, wants[i].name);
+        EXPECT_EQ(entries[i].method, wants[i].method);
+        EXPECT_EQ(entries[i].opsys, ZIP_OPSYS_UNIX);
+        EXPECT_EQ(entries[i].attributes, wants[i].attributes);
+        EXPECT_EQ(entries[i].mtime, dos_epoch_local());
+    }
+    EXPECT_EQ(entries[0].contents, config);
+    EXPECT_EQ(entries[1].contents, "");
+    EXPECT_EQ(entries[2].contents, "{\"a\":1}");
+    EXPECT_LT(std::filesystem::file_size(m_file), config.size() / 4);
+}
+
+TEST_F(ZipArchiveWriterTest, ToolsAcceptTheArchive) {
+    {
+        auto writer = open_writer();
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write_file("instance.cfg", "InstanceType=OneSix\n"));
+        ASSERT_TRUE(writer->create_dir("patches"));
+        ASSERT_TRUE(writer->write_file("patches/a.json", "{}"));
+    }  // released without finish(): closing completes the archive
+    const auto test = testing::run_process("/usr/bin/unzip", {"-t", m_file.string()});
+    EXPECT_EQ(test.status, 0) << test.out << test.err;
+    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
+
+    const auto info = testing::run_process("/usr/bin/zipinfo", {m_file.string()});
+    ASSERT_EQ(info.status, 0) << info.err;
+    for (const std::string line : {"-rw-r--r--", "drwxr-xr-x"}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << info.out;
+    }
+    for (const std::string line :
+         {" defN 80-Jan-01 00:00 instance.cfg\n", " stor 80-Jan-01 00:00 patches/\n",
+          " defN 80-Jan-01 00:00 patches/a.json\n", "3 files"}) {
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+    }
+}
+
+TEST_F(ZipArchiveWriterTest, DirectoryNamesGetOneTrailingSeparator) {
+    {
+        auto writer = open_writer();
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->create_dir("patches"));
+        const auto again = writer->create_dir("patches/");
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message(), "File already exists");
+        ASSERT_TRUE(writer->create_dir("libraries/"));
+        ASSERT_TRUE(writer->create_dir("win\\"));
+        ASSERT_TRUE(writer->finish());
+    }
+    const auto entries = read_archive(m_file);
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[0].name, "patches/");
+    EXPECT_EQ(entries[1].name, "libraries/");
+    EXPECT_EQ(entries[2].name, "win\\");
+}
+
+TEST_F(ZipArchiveWriterTest, DuplicateNameFailsAndKeepsTheFirstEntry) {
+    {
+        auto writer = open_writer();
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write_file("mmc-pack.json", "first"));
+        const auto again = writer->write_file("mmc-pack.json", "second");
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message(), "File already exists");
+        ASSERT_TRUE(writer->write_file("after.json", "after"));
+    }
+    const auto entries = read_archive(m_file);
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].name, "mmc-pack.json");
+    EXPECT_EQ(entries[0].contents, "first");
+    EXPECT_EQ(entries[1].name, "after.json");
+}
+
+TEST_F(ZipArchiveWriterTest, NamesAreStoredAsGivenWithTheUtf8Flag) {
+    {
+        auto writer = open_writer();
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write_file("Pellaro Gen2 Fabric 1.8.9 \xc3\xa9t\xc3\xa9.txt", "x"));
+        ASSERT_TRUE(writer->write_file("/abs/x.txt", "y"));
+        ASSERT_TRUE(writer->write_file("plain.txt", "z"));
+    }
+    const auto entries = read_archive(m_file);
+    ASSERT_EQ(entries.size(), 3U);
+    EXPECT_EQ(entries[0].name, "Pellaro Gen2 Fabric 1.8.9 \xc3\xa9t\xc3\xa9.txt");
+    EXPECT_EQ(entries[1].name, "/abs/x.txt");
+
+    // General purpose flags of the first local header: bit 11 marks a UTF-8 name.
+    const std::string bytes = read_file(m_file);
+    ASSERT_GT(bytes.size(), 8U);
+    const unsigned flags =
+        static_cast<unsigned char>(bytes[6]) | (static_cast<unsigned char>(bytes[7]) << 8);
+    EXPECT_NE(flags & 0x0800U, 0U);
+}
+
+TEST_F(ZipArchiveWriterTest, CreateNeverOverwritesAFile) {
+    testing::write_file(m_file, "not mine");
+    const auto created = ZipArchiveWriter::create(m_file);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message(), m_file.string() + ": File exists (os error 17)");
+    EXPECT_EQ(read_file(m_file), "not mine");
+}
+
+TEST_F(ZipArchiveWriterTest, CreateClaimsTheFileAtOnce) {
+    auto writer = open_writer();
+    ASSERT_TRUE(writer);
+    EXPECT_TRUE(std::filesystem::exists(m_file));
+    ASSERT_TRUE(writer->write_file("a.txt", "a"));
+    ASSERT_TRUE(writer->finish());
+    EXPECT_EQ(mode_of(m_file), static_cast<std::filesystem::perms>(0666 & ~current_umask()));
+    const auto after = writer->write_file("b.txt", "b");
+    EXPECT_FALSE(after);
+    EXPECT_EQ(read_archive(m_file).size(), 1U);
+}
+
+}  // namespace
+}  // namespace pellaro::actions
