@@ -1,0 +1,40 @@
+// Stand-in for the game server: reports how it was started, and with -Dstandin.wait=true waits
+// for a stop request (SIGTERM or Ctrl-C) and reports it.
+package standin.loader;
+
+import java.io.File;
+import java.util.Arrays;
+import java.util.concurrent.CountDownLatch;
+
+public final class StandInServer {
+    private StandInServer() {}
+
+    public static void main(String[] args) throws Exception {
+        report("args", Arrays.toString(args));
+        report("cwd", new File("").getAbsolutePath());
+        report("fabric.gameJarPath", System.getProperty("fabric.gameJarPath"));
+        report("loader.gameJarPath", System.getProperty("loader.gameJarPath"));
+        report("plix", System.getProperty("standin.plix.loaded", "absent"));
+        report("marker", System.getProperty("standin.marker", "absent"));
+        report("shared resource", resourceOwner("standin/Shared.txt"));
+        if (Boolean.getBoolean("standin.wait")) {
+            final CountDownLatch never = new CountDownLatch(1);
+            Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+                report("stop", "got a stop request, saving and stopping");
+            }));
+            report("state", "waiting for a stop request");
+            never.await();
+        }
+        report("state", "done");
+    }
+
+    private static String resourceOwner(String name) {
+        java.net.URL url = StandInServer.class.getClassLoader().getResource(name);
+        return url == null ? "absent" : url.toString();
+    }
+
+    private static synchronized void report(String key, String value) {
+        System.out.println("stand-in server " + key + ": " + value);
+        System.out.flush();
+    }
+}
