@@ -1,12 +1,88 @@
 #include "ui/cli/app.hpp"
 
 #include <cstdio>
+#include <string_view>
+#include <variant>
+
+#include "i18n/i18n.hpp"
+#include "ui/cli/command_tree.hpp"
+#include "ui/cli/install.hpp"
+#include "ui/cli/install_task.hpp"
+#include "ui/cli/listings.hpp"
+#include "ui/cli/logging.hpp"
+#include "util/background.hpp"
+#include "version.hpp"
 
 namespace pellaro::cli {
+namespace {
 
-int main_entry(int, char**) {
-    std::puts("Pellaro Installer 0.4.0");
-    return 0;
+using actions::InstallationResult;
+
+void print(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+Result<InstallationResult> print_listing(Result<std::string> listing) {
+    TRY_ASSIGN(auto text, std::move(listing));
+    print(stdout, text);
+    return InstallationResult::nothing_installed;
+}
+
+void print_closing_text(const Result<InstallationResult>& result) {
+    if (!result) {
+        print(stdout,
+              "Error while running Pellaro Installer CLI: " + result.error().message() + "\n");
+    } else if (*result == InstallationResult::installed) {
+        print(stdout,
+              "Installation complete!\n"
+              "Pellaro has been successfully installed.\n"
+              "Most mods require that you also download the Pellaro Standard Libraries mod and "
+              "place it in your mods folder.\n"
+              "You can find it at " +
+                  std::string(k_mod_page_url) + "\n");
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+Result<InstallationResult> parse(Matches matches) {
+    if (matches.subcommand("intermediary-generations") != nullptr) {
+        return print_listing(list_intermediary_generations());
+    }
+    if (const Matches* loaders = matches.subcommand("loader-versions")) {
+        return print_listing(list_loader_versions(*loaders));
+    }
+    if (const Matches* versions = matches.subcommand("game-versions")) {
+        return print_listing(list_game_versions(*versions));
+    }
+    ProgressBar bar(ProgressBar::stderr_output());
+    return run_with_progress(
+        [matches = std::move(matches)](const ProgressSender& progress) {
+            return do_install(matches, progress);
+        },
+        bar);
+}
+
+int run(const std::vector<std::string>& args) {
+    auto matched = match_command_line(args);
+    if (auto* exit = std::get_if<ParserExit>(&matched)) {
+        print(stdout, exit->out);
+        print(stderr, exit->err);
+        std::fflush(stdout);
+        return exit->status;
+    }
+    auto result = parse(std::move(std::get<Matches>(matched)));
+    print_closing_text(result);
+    // A started server is watched in the background; the process lives until it ends.
+    util::join_background();
+    return result ? 0 : 1;
+}
+
+int main_entry(int argc, char** argv) {
+    install_logger();
+    i18n::set_locale("en");
+    return run(std::vector<std::string>(argv, argv + argc));
 }
 
 }  // namespace pellaro::cli

@@ -1,0 +1,399 @@
+#include "ui/cli/command_tree.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "ui/cli/help_formatter.hpp"
+#include "ui/locations.hpp"
+#include "version.hpp"
+
+namespace pellaro::cli {
+namespace {
+
+constexpr std::string_view k_footer =
+    "Additional arguments are available for subcommands. See their help pages for details.";
+constexpr std::string_view k_help_about =
+    "Print this message or the help of the given subcommand(s)";
+
+// Long names of every flag: "--flag=value" is split so that the value is rejected as an
+// unexpected argument instead of being read as true or false.
+constexpr std::array<std::string_view, 9> k_flag_names = {"exclude-plix",
+                                                          "show-snapshots",
+                                                          "show-historical",
+                                                          "show-betas",
+                                                          "download-minecraft",
+                                                          "download-server",
+                                                          "download",
+                                                          "help",
+                                                          "version"};
+
+// Short names that take a value, with their long name: "-d=x" means "--dir=x", not "=x".
+constexpr std::array<std::pair<char, std::string_view>, 5> k_value_shorts = {{
+    {'d', "dir"},
+    {'p', "generate-profile"},
+    {'z', "generate-zip"},
+    {'c', "copy-profile-path"},
+    {'m', "minecraft-version"},
+}};
+
+enum class Empty { rejected, allowed };
+
+CLI::Validator non_empty() {
+    return CLI::Validator(
+        [](std::string& value) {
+            return value.empty() ? std::string("an empty value is not allowed") : std::string();
+        },
+        "");
+}
+
+CLI::Validator unsigned_32() {
+    return CLI::Validator(
+        [](std::string& value) {
+            return parse_u32(value) ? std::string()
+                                    : "'" + value + "' is not a number from 0 to 4294967295";
+        },
+        "");
+}
+
+// Builds the tree; owns nothing but a reference to the formatter that learns what to hide.
+class TreeBuilder {
+  public:
+    explicit TreeBuilder(HelpFormatter& formatter) : m_formatter(formatter) {}
+
+    void build(CLI::App& top);
+
+  private:
+    CLI::App& add_client(CLI::App& top);
+    CLI::App& add_mmc(CLI::App& top);
+    CLI::App& add_server(CLI::App& top);
+    CLI::App& add_game_versions(CLI::App& top);
+    CLI::App& add_loader_versions(CLI::App& top);
+    CLI::App& add_intermediary_generations(CLI::App& top);
+
+    // The install options: "gen", "minecraft-version", "loader-type", "loader-version",
+    // "exclude-plix".
+    CLI::App& add_arguments(CLI::App& command);
+    CLI::App& add_gen_argument(CLI::App& command);
+    CLI::Option* add_loader_type(CLI::App& command);
+    CLI::Option* add_boolean(CLI::App& command, const std::string& names, const std::string& help,
+                             const std::string& default_value);
+
+    CLI::Option* add_value(CLI::App& command, const std::string& names,
+                           const std::string& value_name, const std::string& help,
+                           Empty empty = Empty::rejected);
+    CLI::Option* add_flag(CLI::App& command, const std::string& names, const std::string& help);
+    void add_help_subcommand(CLI::App& command);
+    void hidden_alias(CLI::App& command, const std::string& alias);
+
+    HelpFormatter& m_formatter;
+};
+
+void TreeBuilder::build(CLI::App& top) {
+    top.set_version_flag("-V,--version",
+                         std::string(k_program_name) + " " + std::string(k_version));
+    top.footer(std::string(k_footer));
+    top.require_subcommand(0, 1);
+    add_client(top);
+    add_mmc(top);
+    add_server(top);
+    add_game_versions(top);
+    add_loader_versions(top);
+    add_intermediary_generations(top);
+    add_help_subcommand(top);
+}
+
+CLI::App& TreeBuilder::add_client(CLI::App& top) {
+    CLI::App& client =
+        *top.add_subcommand("client", "Client installation for the official launcher");
+    client.alias("--client");
+    add_value(client, "-d,--dir", "DIR", "Installation directory")
+        ->default_str(ui::dot_minecraft_location());
+    add_boolean(client, "-p,--generate-profile", "Whether to generate a launch profile", "true");
+    return add_arguments(client);
+}
+
+CLI::App& TreeBuilder::add_mmc(CLI::App& top) {
+    CLI::App& mmc = *top.add_subcommand("mmc", "Generate an instance for MultiMC/PrismLauncher");
+    mmc.alias("prism");
+    mmc.alias("--mmc");
+    mmc.alias("--prism");
+    add_value(mmc, "-d,--dir", "DIR", "Output directory")->default_str(ui::current_location());
+    add_boolean(mmc, "-z,--generate-zip",
+                "Whether to generate an instance zip instead of installing an instance into the "
+                "directory",
+                "true");
+    add_boolean(mmc, "-c,--copy-profile-path",
+                "Whether to copy the path of the generated profile to the clipboard", "false");
+    return add_arguments(mmc);
+}
+
+CLI::App& TreeBuilder::add_server(CLI::App& top) {
+    CLI::App& server = *top.add_subcommand("server", "Server installation");
+    server.alias("--server");
+    server.require_subcommand(0, 1);
+    add_value(server, "-d,--dir", "DIR", "Installation directory")
+        ->default_str(ui::server_location());
+    add_flag(server, "--download-minecraft,--download-server,--download",
+             "Whether to download the minecraft server jar");
+    m_formatter.hide("--download-server");
+    m_formatter.hide("--download");
+
+    CLI::App& run = *server.add_subcommand("run", "Install and run the server");
+    add_value(run, "--args", "ARGS", "Java arguments to pass to the server (before the server jar)",
+              Empty::allowed);
+    add_value(run, "--java", "PATH", "The java binary to use to run the server");
+
+    add_arguments(server);
+    add_help_subcommand(server);
+    return server;
+}
+
+CLI::App& TreeBuilder::add_game_versions(CLI::App& top) {
+    CLI::App& versions = *top.add_subcommand("game-versions", "List supported game versions.");
+    add_gen_argument(versions);
+    hidden_alias(versions, "minecraft-versions");
+    versions.alias("--list-game-versions");
+    hidden_alias(versions, "--list-minecraft-versions");
+    add_flag(versions, "-s,--show-snapshots", "Include snapshot versions");
+    add_flag(versions, "--show-historical", "Include historical versions");
+    return versions;
+}
+
+CLI::App& TreeBuilder::add_loader_versions(CLI::App& top) {
+    CLI::App& loaders = *top.add_subcommand("loader-versions", "List available loader versions.");
+    loaders.alias("--list-loader-versions");
+    add_flag(loaders, "-b,--show-betas", "Include beta versions");
+    add_loader_type(loaders);
+    return add_gen_argument(loaders);
+}
+
+CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
+    CLI::App& generations = *top.add_subcommand(
+        "intermediary-generations", "List the latest & stable intermediary (Verdane) generations");
+    generations.alias("--intermediary-generations");
+    return generations;
+}
+
+CLI::App& TreeBuilder::add_arguments(CLI::App& command) {
+    add_gen_argument(command);
+    add_value(command, "-m,--minecraft-version", "VERSION", "Minecraft version to use")->required();
+    add_loader_type(command);
+    add_value(command, "--loader-version", "VERSION", "Loader version to use")
+        ->default_str("latest");
+    add_flag(command, "--exclude-plix", "Do not include Plix (Cross-Intermediary Remapper)");
+    return command;
+}
+
+CLI::App& TreeBuilder::add_gen_argument(CLI::App& command) {
+    add_value(command, "--gen,--generation", "GENERATION", "The Intermediary Generation (Verdane)")
+        ->check(unsigned_32());
+    m_formatter.hide("--generation");
+    return command;
+}
+
+CLI::Option* TreeBuilder::add_loader_type(CLI::App& command) {
+    // check(), not transform(): the text stays as typed ("QUILT"); its readers ignore case.
+    CLI::Option* option = add_value(command, "--loader-type", "TYPE", "Loader type to use")
+                              ->default_str("fabric")
+                              ->check(CLI::IsMember({"fabric", "quilt"}, CLI::ignore_case));
+    m_formatter.set_accepted_values(option, {"fabric", "quilt"});
+    return option;
+}
+
+CLI::Option* TreeBuilder::add_boolean(CLI::App& command, const std::string& names,
+                                      const std::string& help, const std::string& default_value) {
+    CLI::Option* option = add_value(command, names, "VALUE", help)
+                              ->default_str(default_value)
+                              ->check(CLI::IsMember({"true", "false"}));
+    m_formatter.set_accepted_values(option, {"true", "false"});
+    return option;
+}
+
+CLI::Option* TreeBuilder::add_value(CLI::App& command, const std::string& names,
+                                    const std::string& value_name, const std::string& help,
+                                    Empty empty) {
+    CLI::Option* option = command.add_option(names, help)
+                              ->option_text("<" + value_name + ">")
+                              ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    if (empty == Empty::rejected) {
+        option->check(non_empty());
+    }
+    return option;
+}
+
+CLI::Option* TreeBuilder::add_flag(CLI::App& command, const std::string& names,
+                                   const std::string& help) {
+    return command.add_flag(names)->description(help)->multi_option_policy(
+        CLI::MultiOptionPolicy::Throw);
+}
+
+void TreeBuilder::add_help_subcommand(CLI::App& command) {
+    CLI::App& help = *command.add_subcommand("help", std::string(k_help_about));
+    help.add_option("SUBCOMMAND", "The subcommand whose help to print")->expected(0, 16);
+}
+
+void TreeBuilder::hidden_alias(CLI::App& command, const std::string& alias) {
+    command.alias(alias);
+    m_formatter.hide(alias);
+}
+
+// "-d=x" means "--dir=x" (the parser would take "=x" as the value).
+std::string long_form(const std::string& arg) {
+    if (arg.size() >= 3 && arg[0] == '-' && arg[1] != '-' && arg[2] == '=') {
+        for (const auto& [short_name, long_name] : k_value_shorts) {
+            if (short_name == arg[1]) {
+                return "--" + std::string(long_name) + arg.substr(2);
+            }
+        }
+    }
+    return arg;
+}
+
+// Rewrites forms that the parser would read wrongly; leaves everything after "--" alone.
+std::vector<std::string> normalise_arguments(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        std::string arg = long_form(args[i]);
+        // Java arguments start with "-": the next word is the value whatever it looks like.
+        if (arg == "--args" && i + 1 < args.size() && !args[i + 1].empty()) {
+            out.push_back("--args=" + args[++i]);
+            continue;
+        }
+        std::size_t equals = arg.find('=');
+        if (arg.starts_with("--") && equals != std::string::npos) {
+            std::string name = arg.substr(2, equals - 2);
+            bool is_flag =
+                std::find(k_flag_names.begin(), k_flag_names.end(), name) != k_flag_names.end();
+            // A flag's value must be refused, and the parser would fill an empty "--dir=" with
+            // the following word: pass both as separate words.
+            if (is_flag || equals + 1 == arg.size()) {
+                out.push_back(arg.substr(0, equals));
+                out.push_back(arg.substr(equals + 1));
+                continue;
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
+// The command that was being matched when the parser stopped, and its name as typed in usage.
+std::pair<const CLI::App*, std::string> deepest_command(const CLI::App& top) {
+    const CLI::App* command = &top;
+    std::string path = top.get_name();
+    while (!command->get_subcommands().empty()) {
+        command = command->get_subcommands().front();
+        path += " " + command->get_name();
+    }
+    return {command, path};
+}
+
+std::string help_text(const CLI::App& command, const std::string& path) {
+    return command.get_formatter()->make_help(&command, path, CLI::AppFormatMode::Normal);
+}
+
+ParserExit usage_error(const CLI::App& top, const std::string& message) {
+    auto [command, path] = deepest_command(top);
+    // Every command of the tree shares the one HelpFormatter of the top-level command.
+    const auto& formatter = static_cast<const HelpFormatter&>(*command->get_formatter());
+    std::string usage = formatter.make_usage(command, path);
+    return ParserExit{
+        2, "", "error: " + message + "\n\n" + usage + "\nFor more information, try --help.\n"};
+}
+
+Matches to_matches(const CLI::App& command) {
+    Matches matches;
+    matches.name = command.get_parent() == nullptr ? std::string() : command.get_name();
+    for (const CLI::Option* option : command.get_options()) {
+        if (option == command.get_help_ptr() || option == command.get_version_ptr() ||
+            option->get_lnames().empty()) {
+            continue;
+        }
+        const std::string& id = option->get_lnames().front();
+        if (option->get_expected_max() == 0) {
+            if (option->count() > 0) {
+                matches.flags.insert(id);
+            }
+        } else if (option->count() > 0) {
+            matches.values[id] = option->results().front();
+        } else if (!option->get_default_str().empty()) {
+            matches.values[id] = option->get_default_str();
+        }
+    }
+    for (const CLI::App* sub : command.get_subcommands()) {
+        matches.subcommands.push_back(to_matches(*sub));
+    }
+    return matches;
+}
+
+// "help [SUBCOMMAND]…": the help of the named command, found below the command that holds "help".
+std::optional<ParserExit> help_subcommand(const CLI::App& top) {
+    const CLI::App* parent = &top;
+    std::string path = top.get_name();
+    while (!parent->get_subcommands().empty()) {
+        const CLI::App* sub = parent->get_subcommands().front();
+        if (sub->get_name() == "help") {
+            break;
+        }
+        parent = sub;
+        path += " " + sub->get_name();
+    }
+    if (parent->get_subcommands().empty()) {
+        return std::nullopt;
+    }
+    const CLI::App* help = parent->get_subcommands().front();
+    const CLI::App* target = parent;
+    for (const std::string& name : help->get_option("SUBCOMMAND")->results()) {
+        auto subs =
+            target->get_subcommands([&](const CLI::App* sub) { return sub->check_name(name); });
+        if (subs.empty()) {
+            return usage_error(top, "unrecognized subcommand '" + name + "'");
+        }
+        target = subs.front();
+        path += " " + target->get_name();
+    }
+    return ParserExit{0, help_text(*target, path), ""};
+}
+
+}  // namespace
+
+std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args) {
+    CLI::App top;
+    top.name(args.empty() ? std::string("pellaro-installer")
+                          : std::filesystem::path(args.front()).filename().string());
+    // Set before the subcommands are added: they take the formatter from their parent.
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(44);
+    top.formatter(formatter);
+    TreeBuilder(*formatter).build(top);
+
+    if (args.size() <= 1) {
+        return ParserExit{2, "", help_text(top, top.get_name())};
+    }
+    std::vector<std::string> normalised =
+        normalise_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
+    std::vector<std::string> reversed(normalised.rbegin(), normalised.rend());
+    try {
+        top.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return ParserExit{0, top.help(), ""};
+    } catch (const CLI::CallForVersion& version) {
+        return ParserExit{0, std::string(version.what()) + "\n", ""};
+    } catch (const CLI::ParseError& error) {
+        return usage_error(top, error.what());
+    }
+    if (auto help = help_subcommand(top)) {
+        return *help;
+    }
+    return to_matches(top);
+}
+
+}  // namespace pellaro::cli

@@ -1,0 +1,25 @@
+#pragma once
+// The command tree of pellaro-installer and the matching of a command line against it.
+// Help, version output and usage errors are decided here and returned as texts; nothing is
+// printed. Runs on the front-end thread; builds a fresh tree on every call.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/cli/matches.hpp"
+
+namespace pellaro::cli {
+
+// What the parser answers instead of matches: the help, the version or a usage error.
+struct ParserExit {
+    int status = 0;   // 0 for help and version; 2 for usage errors and an empty command line
+    std::string out;  // text for standard output
+    std::string err;  // text for standard error
+};
+
+// Matches `args` (args[0] is the program path as started) against the command tree.
+// The defaults of the "dir" options are computed here (ui/locations.hpp).
+std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args);
+
+}  // namespace pellaro::cli

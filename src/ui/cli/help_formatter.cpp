@@ -1,0 +1,80 @@
+#include "ui/cli/help_formatter.hpp"
+
+#include <sstream>
+
+namespace pellaro::cli {
+namespace {
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) {
+            out += separator;
+        }
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace
+
+void HelpFormatter::hide(std::string name) {
+    m_hidden.insert(std::move(name));
+}
+
+void HelpFormatter::set_accepted_values(const CLI::Option* option,
+                                        std::vector<std::string> values) {
+    m_accepted[option] = std::move(values);
+}
+
+std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
+    std::vector<std::string> names = {sub->get_name()};
+    for (const std::string& alias : sub->get_aliases()) {
+        if (!m_hidden.contains(alias)) {
+            names.push_back(alias);
+        }
+    }
+    std::stringstream out;
+    CLI::detail::format_help(out, join(names, ", "), sub->get_description(), column_width_);
+    return out.str();
+}
+
+std::string HelpFormatter::make_option_name(const CLI::Option* option, bool positional) const {
+    if (positional) {
+        return option->get_name(true, false);
+    }
+    std::vector<std::string> names;
+    for (const std::string& name : option->get_snames()) {
+        names.push_back("-" + name);
+    }
+    for (const std::string& name : option->get_lnames()) {
+        if (!m_hidden.contains("--" + name)) {
+            names.push_back("--" + name);
+        }
+    }
+    return join(names, ", ");
+}
+
+std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
+    std::string out;
+    if (!option->get_option_text().empty()) {
+        out += " " + option->get_option_text();
+    }
+    if (option->get_required()) {
+        out += " " + get_label("REQUIRED");
+    }
+    return out;
+}
+
+std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
+    std::string out = option->get_description();
+    if (!option->get_default_str().empty()) {
+        out += " [default: " + option->get_default_str() + "]";
+    }
+    if (auto accepted = m_accepted.find(option); accepted != m_accepted.end()) {
+        out += " [possible values: " + join(accepted->second, ", ") + "]";
+    }
+    return out;
+}
+
+}  // namespace pellaro::cli

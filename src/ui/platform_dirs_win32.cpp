@@ -1,0 +1,22 @@
+#include "ui/platform_dirs.hpp"
+
+#include <cstdlib>
+
+namespace pellaro::ui::platform {
+
+std::optional<std::filesystem::path> home_directory() {
+    if (const wchar_t* profile = _wgetenv(L"USERPROFILE");
+        profile != nullptr && *profile != L'\0') {
+        return std::filesystem::path(profile);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> launcher_data_directory() {
+    if (const wchar_t* app_data = _wgetenv(L"APPDATA"); app_data != nullptr && *app_data != L'\0') {
+        return std::filesystem::path(app_data) / ".minecraft";
+    }
+    return std::nullopt;
+}
+
+}  // namespace pellaro::ui::platform
