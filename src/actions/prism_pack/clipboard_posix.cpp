@@ -29,7 +29,7 @@ const std::vector<std::vector<std::string>> k_programs = {
 #endif
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
     ~FileDescriptor() { reset(); }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -42,7 +42,7 @@ public:
         }
     }
 
-private:
+  private:
     int m_fd;
 };
 
@@ -112,8 +112,7 @@ bool try_program(const std::vector<std::string>& argv, std::string_view text) {
     }
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {

@@ -8,7 +8,9 @@
 namespace pellaro::actions::prism_pack {
 namespace {
 
-std::string_view lwjgl_major(std::string_view lwjgl_version) { return lwjgl_version.substr(0, 1); }
+std::string_view lwjgl_major(std::string_view lwjgl_version) {
+    return lwjgl_version.substr(0, 1);
+}
 
 std::string loader_component_name(net::LoaderType loader) {
     return std::string(net::loader_display_name(loader)) + " Loader";

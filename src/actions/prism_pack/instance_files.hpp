@@ -60,7 +60,7 @@ std::string instance_cfg(std::string_view instance_name);
 
 // A library upgrade of the metadata service, split for its patch and component.
 struct LibraryUpgrade {
-    std::string name;      // group:artifact:version, as the service sent it
+    std::string name;  // group:artifact:version, as the service sent it
     std::string url;
     std::string uid;       // the name up to its last ":", with ":" replaced by "."
     std::string artifact;  // between the first and the last ":"

@@ -37,9 +37,8 @@ const Json* present(const Json& object, std::string_view key) {
 
 Result<Json> main_jar(const Json& vanilla, std::string_view game_version_id) {
     const Json* downloads = present(vanilla, "downloads");
-    const Json* client = downloads != nullptr && downloads->is_object()
-                             ? present(*downloads, "client")
-                             : nullptr;
+    const Json* client =
+        downloads != nullptr && downloads->is_object() ? present(*downloads, "client") : nullptr;
     if (client == nullptr || !client->is_object()) {
         return fail("The launch JSON of Minecraft " + std::string(game_version_id) +
                     " has no client download");

@@ -150,8 +150,8 @@ Status write_patches(Writer& writer, Instance& instance, const ProgressSender& p
 Status write_instance(Writer& writer, Instance& instance, const ProgressSender& progress) {
     const auto icon = resources::bytes("icon/pellaro.png");
     TRY(writer.write_file("instance.cfg", instance.cfg));
-    TRY(writer.write_file("pellaro.png",
-                          std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size())));
+    TRY(writer.write_file(
+        "pellaro.png", std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size())));
     TRY(writer.create_dir("patches"));
     TRY(writer.write_file("patches/net.fabricmc.intermediary.json", instance.intermediary_patch));
     TRY(writer.write_file("patches/net.minecraft.json", instance.game_patch));
@@ -231,10 +231,10 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
         instance.plix_version = plix.version;
     }
     TRY_ASSIGN(instance.library_upgrades, fetch_library_upgrades(inputs));
-    send_progress(progress, 0.6F,
-                  i18n::translate("mmc.info.found_library_upgrades",
-                                  {{"num_libraries",
-                                    std::to_string(instance.library_upgrades.size())}}));
+    send_progress(
+        progress, 0.6F,
+        i18n::translate("mmc.info.found_library_upgrades",
+                        {{"num_libraries", std::to_string(instance.library_upgrades.size())}}));
     instance.lwjgl_uid = lwjgl_uid(lwjgl.version);
     TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(lwjgl));
 

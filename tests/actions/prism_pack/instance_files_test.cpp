@@ -14,22 +14,22 @@ using Json = nlohmann::ordered_json;
 
 // Points the program at made-up origins for one test and puts the previous ones back.
 class ScopedEndpoints {
-public:
+  public:
     ScopedEndpoints() : m_saved(net::endpoints()) {
         net::testing::override_endpoints(
             {"http://meta.test", "http://maven.test", "http://web.test", "http://vendor.test"});
     }
     ~ScopedEndpoints() { net::testing::override_endpoints(m_saved); }
 
-private:
+  private:
     net::Endpoints m_saved;
 };
 
 TEST(FillPlaceholders, ReplacesEveryOccurrenceInTheGivenOrder) {
     // The second value holds the first placeholder's name: it is inserted after that placeholder
     // was filled, so it stays as it is; the first value holds the second's and gets filled.
-    const std::string filled = fill_placeholders("${a}-${b}-${a}-${c}",
-                                                 {{"a", "x${b}"}, {"b", "${a}"}, {"c", ""}});
+    const std::string filled =
+        fill_placeholders("${a}-${b}-${a}-${c}", {{"a", "x${b}"}, {"b", "${a}"}, {"c", ""}});
     EXPECT_EQ(filled, "x${a}-${a}-x${a}-");
 }
 
@@ -53,8 +53,9 @@ TEST(InstanceName, NamesGenerationLoaderAndVersion) {
 }
 
 TEST(InstanceName, RefusesVersionsThatLeaveTheDirectoryOrBreakTheLine) {
-    for (const std::string_view id : {"../../x", "1.8/9", "1.8\\9", "1.8.9\nname=other",
-                                      "1.8.9\r", std::string_view("1.8\0.9", 6)}) {
+    for (const std::string_view id :
+         std::initializer_list<std::string_view>{"../../x", "1.8/9", "1.8\\9", "1.8.9\nname=other",
+                                                 "1.8.9\r", std::string_view("1.8\0.9", 6)}) {
         SCOPED_TRACE(id);
         const auto name = instance_name(2, net::LoaderType::fabric, id);
         ASSERT_FALSE(name.has_value());
@@ -95,8 +96,8 @@ TEST(MmcPack, NamesLwjglByItsMajorVersion) {
         std::string name;
         std::string uid;
     };
-    for (const Case& c : {Case{"2.9.4", "LWJGL 2", "org.lwjgl"},
-                          Case{"3.2.2", "LWJGL 3", "org.lwjgl3"}}) {
+    for (const Case& c :
+         {Case{"2.9.4", "LWJGL 2", "org.lwjgl"}, Case{"3.2.2", "LWJGL 3", "org.lwjgl3"}}) {
         SCOPED_TRACE(c.lwjgl_version);
         const Json pack =
             mmc_pack({"1.8.9", "1.8.9", "0.16.5", net::LoaderType::fabric, c.lwjgl_version})
@@ -106,9 +107,9 @@ TEST(MmcPack, NamesLwjglByItsMajorVersion) {
         EXPECT_EQ(lwjgl["cachedVersion"], c.lwjgl_version);
         EXPECT_EQ(lwjgl["uid"], c.uid);
         EXPECT_EQ(lwjgl["version"], c.lwjgl_version);
-        EXPECT_EQ(pack["components"][1]["cachedRequires"],
-                  Json::parse(R"([{"suggests":")" + c.lwjgl_version + R"(","uid":")" + c.uid +
-                              R"("}])"));
+        EXPECT_EQ(
+            pack["components"][1]["cachedRequires"],
+            Json::parse(R"([{"suggests":")" + c.lwjgl_version + R"(","uid":")" + c.uid + R"("}])"));
     }
 }
 
@@ -124,9 +125,10 @@ TEST(MmcPack, FillsGameIntermediaryAndLoader) {
     EXPECT_EQ(intermediary["cachedVersion"], "1.14.4-x");
     EXPECT_EQ(intermediary["version"], "1.14.4");
     const Json& loader = pack["components"][3];
-    EXPECT_EQ(loader.dump(),
-              R"({"cachedName":"Quilt Loader","cachedRequires":[{"uid":"net.fabricmc.intermediary"}],)"
-              R"("cachedVersion":"0.29.1","uid":"org.quiltmc.quilt-loader","version":"0.29.1"})");
+    EXPECT_EQ(
+        loader.dump(),
+        R"({"cachedName":"Quilt Loader","cachedRequires":[{"uid":"net.fabricmc.intermediary"}],)"
+        R"("cachedVersion":"0.29.1","uid":"org.quiltmc.quilt-loader","version":"0.29.1"})");
     EXPECT_EQ(pack["formatVersion"], 1);
 }
 
@@ -192,7 +194,8 @@ TEST(LibraryUpgrade, RefusesNamesThatAreNoCoordinateOrLeaveThePatches) {
     const std::vector<Case> cases = {
         {"asm", "is not a maven coordinate"},
         {"org.ow2.asm:asm", "is not a maven coordinate"},
-        {"..:x:1", "safe patch file name"},
+        {".::1", "safe patch file name"},
+        {"::1", "safe patch file name"},
         {"../../../etc/x:y:1", "safe patch file name"},
         {"/abs:x:1", "safe patch file name"},
         {"a\\..\\..\\b:x:1", "safe patch file name"},
@@ -209,17 +212,20 @@ TEST(LibraryUpgrade, RefusesNamesThatAreNoCoordinateOrLeaveThePatches) {
 
 TEST(LibraryPatch, FillsTheOneLineTemplateOnce) {
     const LibraryUpgrade upgrade = library_upgrade({"org.ow2.asm:asm:9.6", "https://r/{}"}).value();
-    EXPECT_EQ(library_patch(upgrade),
-              R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.6","url": "https://r/{}"}], )"
-              R"("name": "asm", "type": "release", "uid": "org.ow2.asm.asm", "version": "9.6"})");
+    EXPECT_EQ(
+        library_patch(upgrade),
+        R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.6","url": "https://r/{}"}], )"
+        R"("name": "asm", "type": "release", "uid": "org.ow2.asm.asm", "version": "9.6"})");
 }
 
 TEST(Patches, LwjglAndPlixAreCompactWithTheirKeysInOrder) {
     const ScopedEndpoints endpoints;
-    EXPECT_EQ(lwjgl_patch("2.9.4").value(),
-              R"({"formatVersion":1,"name":"LWJGL 2","type":"release","uid":"org.lwjgl","version":"2.9.4"})");
-    EXPECT_EQ(lwjgl_patch("3.3.1").value(),
-              R"({"formatVersion":1,"name":"LWJGL 3","type":"release","uid":"org.lwjgl3","version":"3.3.1"})");
+    EXPECT_EQ(
+        lwjgl_patch("2.9.4").value(),
+        R"({"formatVersion":1,"name":"LWJGL 2","type":"release","uid":"org.lwjgl","version":"2.9.4"})");
+    EXPECT_EQ(
+        lwjgl_patch("3.3.1").value(),
+        R"({"formatVersion":1,"name":"LWJGL 3","type":"release","uid":"org.lwjgl3","version":"3.3.1"})");
     EXPECT_EQ(plix_patch("1.2.0").value(),
               R"({"formatVersion":1,"name":"Plix","type":"release","uid":"net.pellaromc.plix",)"
               R"("version":"1.2.0","+agents":[{"name":"net.pellaromc:plix:1.2.0",)"

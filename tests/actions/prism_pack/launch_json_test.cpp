@@ -46,7 +46,8 @@ Json new_style_vanilla() {
 }
 
 Json loader_profile_with_jvm(Json jvm) {
-    Json profile = Json::parse(R"({"id": "fabric-loader-0.16.5-1.8.9", "arguments": {"game": []}})");
+    Json profile =
+        Json::parse(R"({"id": "fabric-loader-0.16.5-1.8.9", "arguments": {"game": []}})");
     profile["arguments"]["jvm"] = std::move(jvm);
     return profile;
 }
@@ -166,11 +167,10 @@ TEST(ConvertLaunchJson, LeavesOutVanillaKeysThatAreMissingOrNull) {
     vanilla["mainClass"] = nullptr;
     vanilla["type"] = nullptr;
     const Json patch = convert(vanilla);
-    EXPECT_EQ(keys_of(patch),
-              (std::vector<std::string>{"compatibleJavaMajors", "compatibleJavaName",
-                                        "formatVersion", "libraries", "mainJar",
-                                        "minecraftArguments", "name", "requires", "uid", "version",
-                                        "+traits"}));
+    EXPECT_EQ(keys_of(patch), (std::vector<std::string>{
+                                  "compatibleJavaMajors", "compatibleJavaName", "formatVersion",
+                                  "libraries", "mainJar", "minecraftArguments", "name", "requires",
+                                  "uid", "version", "+traits"}));
     EXPECT_EQ(patch.dump().find("null"), std::string::npos) << patch.dump();
 }
 
@@ -230,8 +230,10 @@ TEST(ConvertLaunchJson, RefusesVanillaItCannotConvert) {
          "The launch JSON of Minecraft 1.8.9 has no library list"},
         {"libraries is an object", with("libraries", Json::object()), "2.9.4",
          "The launch JSON of Minecraft 1.8.9 has no library list"},
-        {"top level is a list", "[]", "2.9.4", "The launch JSON of Minecraft 1.8.9 is not an object"},
-        {"empty LWJGL version", old_style_vanilla().dump(), "", "No LWJGL version for Minecraft 1.8.9"},
+        {"top level is a list", "[]", "2.9.4",
+         "The launch JSON of Minecraft 1.8.9 is not an object"},
+        {"empty LWJGL version", old_style_vanilla().dump(), "",
+         "No LWJGL version for Minecraft 1.8.9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

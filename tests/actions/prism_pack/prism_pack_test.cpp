@@ -1,0 +1,558 @@
+#include "actions/prism_pack/prism_pack.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actions/prism_pack/zip_entries.hpp"
+#include "net/endpoints.hpp"
+#include "resources.hpp"
+#include "support/fixture_service.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::actions::prism_pack {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using testing::read_file;
+using testing::write_file;
+
+const std::string k_plix_path = "/api/maven/latest/version/releases/net/pellaromc/plix";
+constexpr std::string_view k_lwjgl_version = "2.9.4-nightly-20150209";
+
+const std::string k_pack_1_8_9 = R"({
+  "components": [
+    {
+      "cachedName": "LWJGL 2",
+      "cachedVersion": "2.9.4-nightly-20150209",
+      "cachedVolatile": true,
+      "dependencyOnly": true,
+      "uid": "org.lwjgl",
+      "version": "2.9.4-nightly-20150209"
+    },
+    {
+      "cachedName": "Minecraft",
+      "cachedRequires": [
+        {
+          "suggests": "2.9.4-nightly-20150209",
+          "uid": "org.lwjgl"
+        }
+      ],
+      "cachedVersion": "1.8.9",
+      "important": true,
+      "uid": "net.minecraft",
+      "version": "1.8.9"
+    },
+    {
+      "cachedName": "Intermediary Mappings",
+      "cachedRequires": [
+        {
+          "equals": "1.8.9",
+          "uid": "net.minecraft"
+        }
+      ],
+      "cachedVersion": "1.8.9",
+      "dependencyOnly": true,
+      "uid": "net.fabricmc.intermediary",
+      "version": "1.8.9"
+    },
+    {
+      "cachedName": "Fabric Loader",
+      "cachedRequires": [
+        {
+          "uid": "net.fabricmc.intermediary"
+        }
+      ],
+      "cachedVersion": "0.16.5",
+      "uid": "net.fabricmc.fabric-loader",
+      "version": "0.16.5"
+    },
+    {
+      "cachedName": "asm",
+      "cachedVersion": "9.6",
+      "uid": "org.ow2.asm.asm"
+    },
+    {
+      "cachedName": "lib",
+      "cachedVersion": "1.0",
+      "uid": "com.example.group.lib"
+    },
+    {
+      "cachedName": "Plix",
+      "cachedVersion": "1.2.0",
+      "uid": "net.pellaromc.plix"
+    }
+  ],
+  "formatVersion": 1
+})";
+
+// Sets one environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The services as they answer for game version 1.8.9 with stable generation 2, Fabric 0.16.5.
+class PrismPackInstall : public ::testing::Test {
+  protected:
+    // One service for the suite: stopping one waits for its idle connections to time out.
+    static void SetUpTestSuite() { s_service = std::make_unique<testing::FixtureService>(); }
+    static void TearDownTestSuite() { s_service.reset(); }
+
+    void SetUp() override {
+        m_saved_endpoints = net::endpoints();
+        net::testing::override_endpoints(m_service.endpoints());
+        m_service.clear_requests();
+        serve_defaults();
+    }
+    void TearDown() override { net::testing::override_endpoints(m_saved_endpoints); }
+
+    void serve_defaults() {
+        m_service.clear_fault(k_plix_path);
+        m_service.serve(
+            "/v3/versions/intermediary_generations",
+            R"({"latestIntermediaryGeneration": 3, "stableIntermediaryGeneration": 2})");
+        m_service.serve("/mc/1.8.9.json", vanilla_1_8_9().dump());
+        serve_lwjgl(m_service.vendor_url() + "/org/lwjgl/lwjgl/lwjgl/2.9.4/lwjgl.jar");
+        serve_profile("/v3/versions/fabric-loader/1.8.9/0.16.5/profile/json");
+        serve_library_upgrades("/v3/versions/libraries/1.8.9",
+                               R"([{"name": "org.ow2.asm:asm:9.6", "url": "https://maven.test/"},
+                                   {"name": "com.example.group:lib:1.0", "url": "https://other.test/"}])");
+        m_service.serve(k_plix_path, R"({"version": "1.2.0", "isSnapshot": false})");
+    }
+
+    static Json vanilla_1_8_9() {
+        return Json::parse(R"({
+            "assetIndex": {"id": "1.8"},
+            "downloads": {"client": {"sha1": "abc", "size": 3, "url": "https://vendor.test/c.jar"}},
+            "id": "1.8.9",
+            "libraries": [{"name": "org.ow2.asm:asm-all:5.0.3"}, {"name": "com.mojang:netty:1.6"}],
+            "mainClass": "net.minecraft.launchwrapper.Launch",
+            "minecraftArguments": "--username ${auth_player_name}",
+            "releaseTime": "2015-12-03T09:24:39+00:00",
+            "type": "release"
+        })");
+    }
+
+    // The details document with one LWJGL library, whose artifact URL is `url` (none when empty).
+    void serve_lwjgl(const std::string& url, std::string_view version = k_lwjgl_version) {
+        Json lwjgl = {{"name", "org.lwjgl.lwjgl:lwjgl:" + std::string(version)}};
+        if (!url.empty()) {
+            lwjgl["artifact"] = {{"url", url}};
+        }
+        Json details = {{"normalizedVersion", "1.8.9"},
+                        {"downloads", Json::object()},
+                        {"libraries", {{{"name", "org.lwjgl.lwjgl:lwjgl_util:1.0"}}, lwjgl}}};
+        m_service.serve("/mc/1.8.9-details.json", details.dump());
+    }
+    void serve_profile(const std::string& path) {
+        m_service.serve(path, R"({"id": "fabric-loader-0.16.5-1.8.9", "inheritsFrom": "1.8.9",
+            "mainClass": "net.fabricmc.loader.impl.launch.knot.KnotClient",
+            "arguments": {"game": [], "jvm": ["-Dloader=yes", {"rules": []}]},
+            "libraries": [{"name": "net.fabricmc:fabric-loader:0.16.5", "url": "https://f.test/"}]})");
+    }
+    void serve_library_upgrades(const std::string& path, std::string body) {
+        m_service.serve(path, std::move(body));
+    }
+
+    InstallInputs inputs() const {
+        InstallInputs in;
+        in.game_version = {"1.8.9",
+                           "release",
+                           m_service.base_url() + "/mc/1.8.9.json",
+                           {},
+                           m_service.base_url() + "/mc/1.8.9-details.json"};
+        in.intermediary_version = {"1.8.9", true, "net.pellaromc:verdane-intermediary:1.8.9"};
+        in.loader = net::LoaderType::fabric;
+        in.loader_version = {"0.16.5", true, "net.fabricmc:fabric-loader:0.16.5", ".", 5};
+        return in;
+    }
+
+    Status install(GenerateZip zip, const InstallInputs& in, IncludePlix plix = IncludePlix::yes,
+                   CopyProfilePath copy = CopyProfilePath::no) {
+        auto [sender, receiver] = util::make_channel<ProgressUpdate>();
+        Status status = prism_pack::install(sender, in, output_dir(), copy, zip, plix);
+        m_progress.clear();
+        while (auto update = receiver.try_recv()) {
+            m_progress.push_back(std::move(*update));
+        }
+        return status;
+    }
+    Status install(GenerateZip zip) { return install(zip, inputs()); }
+
+    fs::path output_dir() const { return m_temp / "instances" / "new"; }
+    fs::path folder(std::string_view name = "Pellaro Gen2 Fabric 1.8.9") const {
+        return output_dir() / name;
+    }
+    fs::path zip_path() const { return output_dir() / "Pellaro Gen2 Fabric 1.8.9.zip"; }
+
+    static std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
+        std::vector<std::string> names;
+        for (const auto& [name, contents] : files) {
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    static inline std::unique_ptr<testing::FixtureService> s_service;
+    testing::FixtureService& m_service = *s_service;
+    testing::TempDir m_temp;
+    std::vector<ProgressUpdate> m_progress;
+    net::Endpoints m_saved_endpoints;
+};
+
+std::string icon_bytes() {
+    const auto icon = resources::bytes("icon/pellaro.png");
+    return std::string(reinterpret_cast<const char*>(icon.data()), icon.size());
+}
+
+TEST_F(PrismPackInstall, ZipHoldsTheInstanceFilesInOrder) {
+    const Status status = install(GenerateZip::yes);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+
+    const auto entries = testing::read_zip_entries(zip_path());
+    std::vector<std::string> names;
+    for (const auto& entry : entries) {
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.mtime, testing::dos_epoch()) << entry.name;
+        EXPECT_EQ(entry.method, entry.name.ends_with("/") ? ZIP_CM_STORE : ZIP_CM_DEFLATE)
+            << entry.name;
+    }
+    ASSERT_EQ(names, (std::vector<std::string>{
+                         "instance.cfg", "pellaro.png", "patches/",
+                         "patches/net.fabricmc.intermediary.json", "patches/net.minecraft.json",
+                         "patches/org.ow2.asm.asm.json", "patches/com.example.group.lib.json",
+                         "patches/net.pellaromc.plix.json", "mmc-pack.json"}));
+    EXPECT_TRUE(entries[0].contents.starts_with(
+        "InstanceType=OneSix\nMCLaunchMethod=LauncherPart\niconKey=pellaro\n"
+        "name=Pellaro Gen2 Fabric 1.8.9\nOverrideModDownloadLoaders=true\n"));
+    EXPECT_EQ(entries[1].contents, icon_bytes());
+    EXPECT_NE(entries[3].contents.find("\"name\": \"net.pellaromc:verdane-intermediary:1.8.9\""),
+              std::string::npos);
+    EXPECT_NE(entries[3].contents.find("\"url\": \"" + m_service.base_url() + "/releases\""),
+              std::string::npos);
+    const Json game = Json::parse(entries[4].contents);
+    EXPECT_EQ(game["libraries"], Json::parse(R"([{"name": "com.mojang:netty:1.6"}])"));
+    EXPECT_EQ(game["+traits"], Json::parse(R"(["texturepacks"])"));
+    EXPECT_EQ(game["+jvmArgs"], Json::parse(R"(["-Dloader=yes"])"));
+    EXPECT_EQ(game["requires"][0]["suggests"], k_lwjgl_version);
+    EXPECT_EQ(entries[5].contents,
+              R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.6","url": )"
+              R"("https://maven.test/"}], "name": "asm", "type": "release", "uid": )"
+              R"("org.ow2.asm.asm", "version": "9.6"})");
+    EXPECT_EQ(entries[7].contents,
+              R"({"formatVersion":1,"name":"Plix","type":"release","uid":"net.pellaromc.plix",)"
+              R"("version":"1.2.0","+agents":[{"name":"net.pellaromc:plix:1.2.0","url":")" +
+                  m_service.base_url() + R"(/releases/"}]})");
+    EXPECT_EQ(entries[8].contents, k_pack_1_8_9);
+}
+
+TEST_F(PrismPackInstall, ReportsEachStepInOrder) {
+    ASSERT_TRUE(install(GenerateZip::yes).has_value());
+    struct Step {
+        float fraction;
+        std::string text;
+    };
+    const std::vector<Step> want = {
+        {0.1F, "Generating MMC/Prism instance for 1.8.9 using Fabric Loader 0.16.5 to " +
+                   output_dir().string()},
+        {0.2F, "Fetching version information..."},
+        {0.4F, "Transforming templates..."},
+        {0.5F, "Fetching library information..."},
+        {0.6F, "Found 2 library upgrade patches"},
+        {0.65F, "Generating instance zip..."},
+        {0.75F, "Adding library components..."},
+        {1.0F, "Done!"},
+    };
+    ASSERT_EQ(m_progress.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].text);
+        EXPECT_EQ(m_progress[i].fraction, want[i].fraction);
+        EXPECT_EQ(m_progress[i].text, want[i].text);
+    }
+}
+
+TEST_F(PrismPackInstall, FolderHoldsTheSameFilesAsTheZip) {
+    ASSERT_TRUE(install(GenerateZip::yes).has_value());
+    const Status status = install(GenerateZip::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_EQ(m_progress.at(5).text, "Generating output files...");
+
+    std::map<std::string, std::string> zipped;
+    for (const auto& entry : testing::read_zip_entries(zip_path())) {
+        zipped[entry.name] = entry.contents;
+    }
+    EXPECT_EQ(testing::read_folder(folder()), zipped);
+}
+
+TEST_F(PrismPackInstall, SecondFolderRunIsRefusedAndLeavesTheFirstUntouched) {
+    ASSERT_TRUE(install(GenerateZip::no).has_value());
+    write_file(folder() / "mods.txt", "the user's own file");
+    const auto before = testing::read_folder(folder());
+    m_service.clear_requests();
+
+    const Status again = install(GenerateZip::no);
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().message(), "Instance already exists");
+    EXPECT_EQ(testing::read_folder(folder()), before);
+    EXPECT_EQ(m_service.request_count("/v3/versions/libraries/1.8.9"), 1U)
+        << "refused after the loader profile, before the library upgrades are asked for";
+}
+
+TEST_F(PrismPackInstall, SecondZipRunReplacesTheOldZip) {
+    fs::create_directories(output_dir());
+    write_file(zip_path(), "an old archive that is not even a zip");
+    const Status status = install(GenerateZip::yes);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_EQ(testing::read_zip_entries(zip_path()).size(), 9U);
+    ASSERT_TRUE(install(GenerateZip::yes).has_value());
+    EXPECT_EQ(testing::read_zip_entries(zip_path()).back().contents, k_pack_1_8_9);
+}
+
+TEST_F(PrismPackInstall, WithoutGenerationTheStableOneNamesTheInstanceAndPlainEndpointsServe) {
+    ASSERT_TRUE(install(GenerateZip::no).has_value());
+    EXPECT_TRUE(fs::is_directory(folder("Pellaro Gen2 Fabric 1.8.9")));
+    for (const auto& request : m_service.requests()) {
+        EXPECT_EQ(request.find("/gen"), std::string::npos) << request;
+    }
+    EXPECT_EQ(m_service.request_count("/v3/versions/libraries/1.8.9"), 2U)
+        << "once for the loader profile, once for the upgrades";
+}
+
+TEST_F(PrismPackInstall, GivenGenerationNamesTheInstanceAndSelectsItsEndpoints) {
+    serve_profile("/v3/versions/gen5/fabric-loader/1.8.9/0.16.5/profile/json");
+    serve_library_upgrades("/v3/versions/gen5/libraries/1.8.9", "[]");
+    InstallInputs in = inputs();
+    in.generation = 5;
+    const Status status = install(GenerateZip::no, in);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_TRUE(fs::is_directory(folder("Pellaro Gen5 Fabric 1.8.9")));
+    EXPECT_EQ(m_service.request_count("/v3/versions/intermediary_generations"), 0U);
+    EXPECT_EQ(m_service.request_count("/v3/versions/gen5/libraries/1.8.9"), 2U)
+        << "once for the loader profile, once for the upgrades";
+}
+
+TEST_F(PrismPackInstall, LwjglPatchOnlyWhenLwjglIsNotOnTheVendorRepository) {
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string version;
+        std::string want_file;  // empty: no LWJGL patch
+        std::string want_patch;
+    };
+    const std::string vendor = m_service.vendor_url();
+    const std::vector<Case> cases = {
+        {"vendor repository", vendor + "/org/lwjgl/lwjgl.jar", "2.9.4", "", ""},
+        {"vendor origin exactly", vendor, "2.9.4", "", ""},
+        {"elsewhere", "https://mirror.test/lwjgl.jar", "2.9.4", "org.lwjgl.json",
+         R"({"formatVersion":1,"name":"LWJGL 2","type":"release","uid":"org.lwjgl","version":"2.9.4"})"},
+        {"no artifact", "", "3.2.2", "org.lwjgl3.json",
+         R"({"formatVersion":1,"name":"LWJGL 3","type":"release","uid":"org.lwjgl3","version":"3.2.2"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(output_dir());
+        serve_lwjgl(c.url, c.version);
+        ASSERT_TRUE(install(GenerateZip::no).has_value());
+        const auto files = testing::read_folder(folder());
+        const std::vector<std::string> base = {"instance.cfg",
+                                               "mmc-pack.json",
+                                               "patches/",
+                                               "patches/com.example.group.lib.json",
+                                               "patches/net.fabricmc.intermediary.json",
+                                               "patches/net.minecraft.json",
+                                               "patches/net.pellaromc.plix.json",
+                                               "patches/org.ow2.asm.asm.json",
+                                               "pellaro.png"};
+        if (c.want_file.empty()) {
+            EXPECT_EQ(names_of(files), base);
+        } else {
+            EXPECT_EQ(files.at("patches/" + c.want_file), c.want_patch);
+            EXPECT_EQ(files.size(), base.size() + 1);
+        }
+        EXPECT_EQ(Json::parse(files.at("mmc-pack.json"))["components"].size(), 7U)
+            << "the LWJGL patch adds no component";
+    }
+}
+
+TEST_F(PrismPackInstall, WithoutPlixThereIsNoPlixPatchOrComponent) {
+    ASSERT_TRUE(install(GenerateZip::no, inputs(), IncludePlix::no).has_value());
+    const auto files = testing::read_folder(folder());
+    EXPECT_FALSE(files.contains("patches/net.pellaromc.plix.json"));
+    EXPECT_EQ(files.at("mmc-pack.json").find("Plix"), std::string::npos);
+    EXPECT_EQ(m_service.request_count(k_plix_path), 0U);
+}
+
+TEST_F(PrismPackInstall, ZeroLibraryUpgradesKeepTheTemplateComponents) {
+    serve_library_upgrades("/v3/versions/libraries/1.8.9", "[]");
+    ASSERT_TRUE(install(GenerateZip::no, inputs(), IncludePlix::no).has_value());
+    EXPECT_EQ(m_progress.at(4).text, "Found 0 library upgrade patches");
+    const Json pack = Json::parse(read_file(folder() / "mmc-pack.json"));
+    ASSERT_EQ(pack["components"].size(), 4U);
+    EXPECT_EQ(pack["components"][3]["cachedName"], "Fabric Loader");
+}
+
+TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
+    struct Case {
+        const char* name;
+        std::function<void(InstallInputs&)> arrange;
+        std::string want;  // the message, or its start when it ends with "..."
+    };
+    const std::vector<Case> cases = {
+        {"intermediary maven without the version",
+         [](InstallInputs& in) { in.intermediary_version.maven = "a:b:1.8.8"; },
+         "Failed to retrieve intermediary maven coordinates"},
+        {"no LWJGL library",
+         [this](InstallInputs&) {
+             m_service.serve("/mc/1.8.9-details.json",
+                             R"({"normalizedVersion": "1.8.9", "downloads": {}})");
+         },
+         "Unable to find lwjgl version for Minecraft 1.8.9"},
+        {"loader version breaking the component list",
+         [](InstallInputs& in) { in.loader_version.version = "0.16\"5"; },
+         "[json.exception.parse_error..."},
+        {"game version leaving the directory",
+         [](InstallInputs& in) { in.game_version.id = "../1.8.9"; },
+         "Game version '../1.8.9' cannot be used in an instance name"},
+        {"vanilla without a client download",
+         [this](InstallInputs&) {
+             Json vanilla = vanilla_1_8_9();
+             vanilla["downloads"].erase("client");
+             m_service.serve("/mc/1.8.9.json", vanilla.dump());
+         },
+         "The launch JSON of Minecraft 1.8.9 has no client download"},
+        {"library upgrade without two colons",
+         [this](InstallInputs&) {
+             serve_library_upgrades("/v3/versions/libraries/1.8.9",
+                                    R"([{"name": "org.ow2.asm:asm", "url": "https://m/"}])");
+         },
+         "Library upgrade 'org.ow2.asm:asm' is not a maven coordinate (group:artifact:version)"},
+        {"library upgrade leaving the patches",
+         [this](InstallInputs&) {
+             serve_library_upgrades("/v3/versions/libraries/1.8.9",
+                                    R"([{"name": "a:b:1", "url": "https://m/"},
+                                          {"name": "../../x:y:1", "url": "https://m/"}])");
+         },
+         "Library upgrade '../../x:y:1' does not give a safe patch file name"},
+        {"Plix version query failing",
+         [this](InstallInputs&) { m_service.fault(k_plix_path, testing::Fault::not_found); },
+         "..."},
+    };
+    for (const Case& c : cases) {
+        for (const GenerateZip zip : {GenerateZip::no, GenerateZip::yes}) {
+            SCOPED_TRACE(std::string(c.name) + (zip == GenerateZip::yes ? " (zip)" : " (folder)"));
+            serve_defaults();
+            fs::remove_all(output_dir());
+            fs::create_directories(output_dir());
+            write_file(zip_path(), "old zip");
+            InstallInputs in = inputs();
+            c.arrange(in);
+
+            const Status status = install(zip, in);
+            ASSERT_FALSE(status.has_value());
+            if (c.want.ends_with("...")) {
+                EXPECT_TRUE(
+                    status.error().message().starts_with(c.want.substr(0, c.want.size() - 3)))
+                    << status.error().message();
+            } else {
+                EXPECT_EQ(status.error().message(), c.want);
+            }
+            EXPECT_EQ(names_of(testing::read_folder(output_dir())),
+                      std::vector<std::string>{"Pellaro Gen2 Fabric 1.8.9.zip"});
+            EXPECT_EQ(read_file(zip_path()), "old zip");
+        }
+    }
+}
+
+TEST_F(PrismPackInstall, OutputDirectoryInTheWayIsAnIoError) {
+    fs::create_directories(output_dir().parent_path());
+    write_file(output_dir(), "a file, not a directory");
+    const Status status = install(GenerateZip::no);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_NE(status.error().message().find(output_dir().string()), std::string::npos)
+        << status.error().message();
+}
+
+// A stand-in clipboard program on an otherwise empty search path.
+class PrismPackClipboard : public PrismPackInstall {
+  protected:
+    void put_on_path(const char* name, const std::string& script) {
+        const fs::path bin = m_temp / "bin";
+        fs::create_directories(bin);
+        write_file(bin / name, "#!/bin/sh\n" + script);
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    ScopedEnv m_path{"PATH", (m_temp / "bin").string()};
+    fs::path m_pasted = m_temp / "pasted";
+};
+
+TEST_F(PrismPackClipboard, HandsTheInstancePathToTheClipboardProgram) {
+    put_on_path("xclip", "[ \"$*\" = '-selection clipboard' ] || exit 3\n/bin/cat > '" +
+                             m_pasted.string() + "'\n");
+    for (const GenerateZip zip : {GenerateZip::yes, GenerateZip::no}) {
+        const Status status = install(zip, inputs(), IncludePlix::yes, CopyProfilePath::yes);
+        ASSERT_TRUE(status.has_value()) << status.error().message();
+        EXPECT_EQ(read_file(m_pasted), (zip == GenerateZip::yes ? zip_path() : folder()).string());
+        EXPECT_EQ(m_progress.back().text, "Done!");
+    }
+}
+
+TEST_F(PrismPackClipboard, TriesTheNextProgramWhenOneFails) {
+    put_on_path("wl-copy", "exit 1\n");
+    put_on_path("xsel", "[ \"$*\" = '--clipboard --input' ] || exit 3\n/bin/cat > '" +
+                            m_pasted.string() + "'\n");
+    ASSERT_TRUE(install(GenerateZip::yes, inputs(), IncludePlix::yes, CopyProfilePath::yes));
+    EXPECT_EQ(read_file(m_pasted), zip_path().string());
+}
+
+TEST_F(PrismPackClipboard, NoWorkingProgramFailsAfterTheInstanceIsComplete) {
+    struct Case {
+        const char* name;
+        const char* program;  // nullptr: none on the path
+        std::string script;
+    };
+    const std::vector<Case> cases = {
+        {"none installed", nullptr, ""},
+        {"failing", "xclip", "/bin/cat > /dev/null\nexit 1\n"},
+        {"not reading its input", "wl-copy", "exit 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_temp / "bin");
+        if (c.program != nullptr) {
+            put_on_path(c.program, c.script);
+        }
+        const Status status =
+            install(GenerateZip::yes, inputs(), IncludePlix::yes, CopyProfilePath::yes);
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error().message(), "Failed to copy profile path");
+        EXPECT_EQ(testing::read_zip_entries(zip_path()).back().contents, k_pack_1_8_9);
+    }
+}
+
+}  // namespace
+}  // namespace pellaro::actions::prism_pack
