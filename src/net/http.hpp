@@ -5,6 +5,7 @@
 // blocks the calling thread until its transfer ends. A stop_token, where taken, cancels the
 // transfer when stop is requested; the call then fails.
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stop_token>
@@ -49,5 +50,11 @@ Result<T> get_json(std::string_view url) {
 // there and writes the body. Nothing on disk is touched when the fetch fails.
 Status download_file(std::string_view url, const std::filesystem::path& path,
                      std::stop_token stop = {});
+
+namespace testing {
+// Shortens the time after which a transfer that receives nothing fails (60 s by default); whole
+// seconds, rounded up. For test programs only; affects transfers started afterwards.
+void set_stall_timeout(std::chrono::milliseconds timeout);
+}  // namespace testing
 
 }  // namespace pellaro::net

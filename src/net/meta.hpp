@@ -68,8 +68,8 @@ Result<std::vector<ProfileJsonLibrary>> fetch_profile_libraries(std::string_view
 namespace meta {
 
 struct LaunchProfile {
-    std::string id;                // the profile's "id" as the service sent it
-    nlohmann::ordered_json json;   // the rewritten profile
+    std::string id;               // the profile's "id" as the service sent it
+    nlohmann::ordered_json json;  // the rewritten profile
 };
 
 enum class Side { client, server };

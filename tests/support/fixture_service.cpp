@@ -9,7 +9,9 @@
 namespace pellaro::testing {
 namespace fs = std::filesystem;
 
-std::filesystem::path FixtureService::default_data_root() { return PELLARO_TEST_DATA_DIR; }
+std::filesystem::path FixtureService::default_data_root() {
+    return PELLARO_TEST_DATA_DIR;
+}
 
 std::string substitute(std::string text, const std::string& base, const std::string& vendor) {
     auto replace_all = [&](std::string_view from, const std::string& to) {
@@ -28,7 +30,8 @@ FixtureService::FixtureService(std::filesystem::path data_root)
     // Many concurrent downloads: one thread per connection, as a real server would allow.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
     m_server->set_keep_alive_max_count(1000);
-    m_server->Get(".*", [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
+    m_server->Get(".*",
+                  [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         throw std::runtime_error("fixture service: cannot bind 127.0.0.1");
@@ -36,7 +39,9 @@ FixtureService::FixtureService(std::filesystem::path data_root)
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
 }
 
-FixtureService::~FixtureService() { stop(); }
+FixtureService::~FixtureService() {
+    stop();
+}
 
 void FixtureService::stop() {
     m_stopping = true;
@@ -48,8 +53,12 @@ void FixtureService::stop() {
     }
 }
 
-std::string FixtureService::base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-std::string FixtureService::vendor_url() const { return base_url() + "/vendor"; }
+std::string FixtureService::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+std::string FixtureService::vendor_url() const {
+    return base_url() + "/vendor";
+}
 
 net::Endpoints FixtureService::endpoints() const {
     return {base_url(), base_url(), base_url(), vendor_url()};
@@ -109,9 +118,10 @@ void FixtureService::clear_requests() {
 
 namespace {
 
-bool is_text_file(const fs::path& file) {
+// Binary files are served as they are; everything else is a text template.
+bool is_binary(const fs::path& file, const std::string& body) {
     auto ext = file.extension().string();
-    return ext.empty() || ext == ".json" || ext == ".txt";
+    return ext == ".jar" || ext == ".zip" || ext == ".png" || body.starts_with("PK\x03\x04");
 }
 
 std::string read_file(const fs::path& file) {
@@ -127,26 +137,80 @@ void error_page(httplib::Response& rs, int status) {
                    "text/html");
 }
 
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> segments;
+    std::stringstream in(path);
+    std::string segment;
+    while (std::getline(in, segment, '/')) {
+        if (!segment.empty()) {
+            segments.push_back(segment);
+        }
+    }
+    return segments;
+}
+
+// The file for `segments` below `dir`: an exact name wins, a directory or file named "_" matches
+// any one segment (recorded in `captures`); a directory at the end serves its "_body".
+std::optional<fs::path> resolve(const fs::path& dir, const std::vector<std::string>& segments,
+                                std::size_t index, std::vector<std::string>& captures) {
+    std::error_code ec;
+    if (index == segments.size()) {
+        if (fs::is_directory(dir, ec)) {
+            return fs::is_regular_file(dir / "_body", ec) ? std::optional(dir / "_body")
+                                                          : std::nullopt;
+        }
+        return fs::is_regular_file(dir, ec) ? std::optional(dir) : std::nullopt;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        return std::nullopt;
+    }
+    const std::string& segment = segments[index];
+    if (segment != "_body" && fs::exists(dir / segment, ec)) {
+        if (auto found = resolve(dir / segment, segments, index + 1, captures)) {
+            return found;
+        }
+    }
+    if (fs::exists(dir / "_", ec)) {
+        captures.push_back(segment);
+        if (auto found = resolve(dir / "_", segments, index + 1, captures)) {
+            return found;
+        }
+        captures.pop_back();
+    }
+    return std::nullopt;
+}
+
+std::string substitute_captures(std::string text, const std::vector<std::string>& captures) {
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+        std::string from = "${" + std::to_string(i + 1) + "}";
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + captures[i].size())) {
+            text.replace(at, from.size(), captures[i]);
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 bool FixtureService::serve_data_file(const std::string& path, httplib::Response& rs) {
-    if (path.find("..") != std::string::npos) {
+    auto segments = split_path(path);
+    for (const auto& segment : segments) {
+        if (segment == "..") {
+            return false;
+        }
+    }
+    std::vector<std::string> captures;
+    auto file = resolve(m_data_root / "http", segments, 0, captures);
+    if (!file) {
         return false;
     }
-    fs::path file = m_data_root / "http" / fs::path(path).relative_path();
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        file /= "_body";
-    }
-    if (!fs::is_regular_file(file, ec)) {
-        return false;
-    }
-    std::string body = read_file(file);
-    if (is_text_file(file)) {
-        body = substitute(std::move(body), base_url(), vendor_url());
-        rs.set_content(body, "application/json");
-    } else {
+    std::string body = read_file(*file);
+    if (is_binary(*file, body)) {
         rs.set_content(body, "application/java-archive");
+    } else {
+        body = substitute(substitute_captures(std::move(body), captures), base_url(), vendor_url());
+        rs.set_content(body, "application/json");
     }
     rs.status = 200;
     return true;
@@ -183,16 +247,15 @@ void FixtureService::route(const httplib::Request& rq, httplib::Response& rs) {
                 rs.set_redirect(rq.path);
                 return;
             case Fault::drop_mid_body:
-                rs.set_content_provider(
-                    1000, "application/json",
-                    [](size_t offset, size_t, httplib::DataSink& sink) {
-                        if (offset > 0) {
-                            return false;  // close the connection half-way
-                        }
-                        std::string half(500, ' ');
-                        sink.write(half.data(), half.size());
-                        return true;
-                    });
+                rs.set_content_provider(1000, "application/json",
+                                        [](size_t offset, size_t, httplib::DataSink& sink) {
+                                            if (offset > 0) {
+                                                return false;  // close the connection half-way
+                                            }
+                                            std::string half(500, ' ');
+                                            sink.write(half.data(), half.size());
+                                            return true;
+                                        });
                 return;
             case Fault::stall:
                 rs.set_content_provider(

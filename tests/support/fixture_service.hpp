@@ -2,19 +2,21 @@
 // A local HTTP service on 127.0.0.1 (ephemeral port) that plays the metadata service, the maven
 // repository, the web site and the vendor's download server for tests, the demo and the benchmarks.
 // Routes: a path set with serve()/serve_file()/handle() wins; otherwise the file
-// <data root>/http/<path> is served (or <path>/_body when <path> is a directory), with "${BASE}"
-// replaced by base_url() and "${VENDOR}" by vendor_url() in text files (.json, .txt, files without
-// an extension). Every request is recorded. Faults can be set per path.
+// <data root>/http/<path> is served (or <path>/_body when <path> is a directory). Where no file or
+// directory has the exact name of a path segment, one named "_" matches that segment, and the
+// matched segments replace "${1}", "${2}", ... in the served text. In text files (all but jars,
+// zips and PNGs) "${BASE}" is replaced by base_url() and "${VENDOR}" by vendor_url(). See
+// tests/data/README.md for the data set. Every request is recorded. Faults can be set per path.
 // Threading: the service answers on its own threads; every method is safe from any thread.
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,16 +32,16 @@ struct Response;
 namespace pellaro::testing {
 
 enum class Fault {
-    error_status,    // 500 with an HTML error page
-    not_found,       // 404 with an HTML error page
-    invalid_json,    // 200 with a body that is not JSON
-    drop_mid_body,   // announces the full length, sends half, closes the connection
-    stall,           // sends the head, then nothing until the service stops
-    redirect_loop,   // 302 to itself
+    error_status,   // 500 with an HTML error page
+    not_found,      // 404 with an HTML error page
+    invalid_json,   // 200 with a body that is not JSON
+    drop_mid_body,  // announces the full length, sends half, closes the connection
+    stall,          // sends the head, then nothing until the service stops
+    redirect_loop,  // 302 to itself
 };
 
 class FixtureService {
-public:
+  public:
     // The repository's fixture data (tests/data), located at build time.
     static std::filesystem::path default_data_root();
 
@@ -74,7 +76,7 @@ public:
     // Stops answering (a stopped service refuses connections).
     void stop();
 
-private:
+  private:
     void route(const httplib::Request& request, httplib::Response& response);
     bool serve_data_file(const std::string& path, httplib::Response& response);
 

@@ -1,0 +1,357 @@
+#include "net/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "version.hpp"
+
+namespace pellaro::net {
+namespace {
+
+constexpr long k_max_redirects = 10;
+constexpr long k_connect_timeout_ms = 30'000;
+constexpr long k_max_connections_per_host = 8;
+// How long curl_multi_poll may sleep when nothing happens; curl's own timers and
+// curl_multi_wakeup end the sleep earlier.
+constexpr int k_idle_poll_ms = 60'000;
+
+std::atomic<long> g_stall_timeout_s{60};
+
+bool is_success(long status) {
+    return status >= 200 && status < 300;
+}
+
+std::string status_text(long status, const std::string& reason) {
+    std::string text = "HTTP status " + std::to_string(status);
+    if (!reason.empty()) {
+        text += " " + reason;
+    }
+    return text;
+}
+
+}  // namespace
+
+// One queued or running GET. Owned jointly by the calling thread and the I/O thread.
+struct Transfer {
+    enum class Abort { none, too_large, bad_status };
+
+    CURL* easy = nullptr;
+    std::string url;
+    std::optional<std::size_t> body_limit;
+    HttpResponse response;
+    char error[CURL_ERROR_SIZE] = {};
+    Abort abort = Abort::none;
+    CURLcode code = CURLE_OK;
+    bool cancelled = false;
+    std::atomic<bool> cancel_requested{false};
+    std::promise<void> done;
+
+    ~Transfer() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+    }
+};
+
+namespace {
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::size_t length = size * count;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    // An error page is never wanted: stop reading it at once.
+    if (!is_success(status)) {
+        transfer.abort = Transfer::Abort::bad_status;
+        return 0;
+    }
+    if (transfer.body_limit && transfer.response.body.size() + length > *transfer.body_limit) {
+        transfer.abort = Transfer::Abort::too_large;
+        return 0;
+    }
+    transfer.response.body.append(data, length);
+    return length;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a redirect or an interim 1xx): keep only the last reason phrase.
+        transfer.response.reason.clear();
+        auto code_start = line.find(' ');
+        auto reason_start = code_start == std::string_view::npos ? std::string_view::npos
+                                                                 : line.find(' ', code_start + 1);
+        if (reason_start != std::string_view::npos) {
+            auto reason = line.substr(reason_start + 1);
+            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) {
+                reason.remove_suffix(1);
+            }
+            transfer.response.reason = std::string(reason);
+        }
+    }
+    return size * count;
+}
+
+}  // namespace
+
+class HttpClient::Impl {
+  public:
+    Impl() {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw std::runtime_error("cannot initialise libcurl");
+        }
+        m_multi = curl_multi_init();
+        if (m_multi == nullptr) {
+            throw std::runtime_error("cannot create a curl multi handle");
+        }
+        curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, k_max_connections_per_host);
+        m_headers = curl_slist_append(nullptr, "Accept: */*");
+        m_user_agent = std::string(k_user_agent);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        curl_multi_wakeup(m_multi);
+        m_thread.join();
+        curl_multi_cleanup(m_multi);
+        curl_slist_free_all(m_headers);
+        curl_global_cleanup();
+    }
+
+    Result<HttpResponse> get(std::string_view url, std::optional<std::size_t> body_limit,
+                             std::stop_token stop) {
+        auto transfer = std::make_shared<Transfer>();
+        transfer->url = std::string(url);
+        transfer->body_limit = body_limit;
+        TRY(configure(*transfer));
+        auto finished = transfer->done.get_future();
+        if (!submit(transfer)) {
+            return fail(InstallerError::http("request", url, "the HTTP client has shut down"));
+        }
+        {
+            std::stop_callback on_stop(stop, [this, &transfer] {
+                transfer->cancel_requested = true;
+                curl_multi_wakeup(m_multi);
+            });
+            finished.wait();
+        }
+        return outcome(std::move(*transfer));
+    }
+
+  private:
+    Status configure(Transfer& transfer) {
+        TRY_ASSIGN(std::string normalized, normalize_url(transfer.url));
+        CURL* easy = curl_easy_init();
+        if (easy == nullptr) {
+            return fail(InstallerError::http("request", transfer.url, "cannot create a transfer"));
+        }
+        transfer.easy = easy;
+        curl_easy_setopt(easy, CURLOPT_URL, normalized.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, k_max_redirects);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, m_user_agent.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, k_connect_timeout_ms);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, g_stall_timeout_s.load());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        return {};
+    }
+
+    // Parses the URL once up front so that a malformed one fails before anything else happens;
+    // spaces and other characters that cannot stand in a URL are percent-encoded.
+    static Result<std::string> normalize_url(const std::string& url) {
+        CURLU* handle = curl_url();
+        CURLUcode rc =
+            curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE);
+        char* text = nullptr;
+        if (rc == CURLUE_OK) {
+            rc = curl_url_get(handle, CURLUPART_URL, &text, 0);
+        }
+        curl_url_cleanup(handle);
+        if (rc != CURLUE_OK) {
+            return fail(InstallerError::http("builder", url, curl_url_strerror(rc)));
+        }
+        std::string normalized = text;
+        curl_free(text);
+        return normalized;
+    }
+
+    bool submit(const std::shared_ptr<Transfer>& transfer) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) {
+                return false;
+            }
+            m_incoming.push_back(transfer);
+        }
+        curl_multi_wakeup(m_multi);
+        return true;
+    }
+
+    static Result<HttpResponse> outcome(Transfer&& transfer) {
+        const std::string& url = transfer.url;
+        if (transfer.cancelled) {
+            return fail(InstallerError::http("request", url, "the transfer was cancelled"));
+        }
+        if (transfer.abort == Transfer::Abort::too_large) {
+            return fail(InstallerError::http("body", url,
+                                             "the response body is larger than the limit of " +
+                                                 std::to_string(*transfer.body_limit) + " bytes"));
+        }
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (transfer.abort == Transfer::Abort::bad_status ||
+            (transfer.code == CURLE_OK && !is_success(status))) {
+            return fail(
+                InstallerError::http("status", url, status_text(status, transfer.response.reason)));
+        }
+        if (transfer.code != CURLE_OK) {
+            std::string cause = transfer.error[0] != '\0' ? std::string(transfer.error)
+                                                          : curl_easy_strerror(transfer.code);
+            return fail(InstallerError::http("request", url, cause));
+        }
+        transfer.response.status = status;
+        char* content_type = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_TYPE, &content_type);
+        if (content_type != nullptr) {
+            transfer.response.content_type = content_type;
+        }
+        return std::move(transfer.response);
+    }
+
+    // The I/O thread: adds queued transfers, drives curl, completes finished and cancelled ones.
+    void run() {
+        while (true) {
+            bool stopping = take_incoming();
+            cancel_requested();
+            if (stopping) {
+                break;
+            }
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            complete_finished();
+            curl_multi_poll(m_multi, nullptr, 0, k_idle_poll_ms, nullptr);
+        }
+        shut_down();
+    }
+
+    bool take_incoming() {
+        std::deque<std::shared_ptr<Transfer>> incoming;
+        bool stopping = false;
+        {
+            std::lock_guard lock(m_mutex);
+            incoming.swap(m_incoming);
+            stopping = m_stopping;
+        }
+        for (auto& transfer : incoming) {
+            CURL* easy = transfer->easy;
+            CURLMcode rc = curl_multi_add_handle(m_multi, easy);
+            if (rc != CURLM_OK) {
+                transfer->code = CURLE_FAILED_INIT;
+                std::snprintf(transfer->error, CURL_ERROR_SIZE, "%s", curl_multi_strerror(rc));
+                transfer->done.set_value();
+                continue;
+            }
+            m_active.emplace(easy, std::move(transfer));
+        }
+        return stopping;
+    }
+
+    void cancel_requested() {
+        for (auto it = m_active.begin(); it != m_active.end();) {
+            if (it->second->cancel_requested) {
+                curl_multi_remove_handle(m_multi, it->first);
+                it->second->cancelled = true;
+                it->second->done.set_value();
+                it = m_active.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void complete_finished() {
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE) {
+                continue;
+            }
+            auto it = m_active.find(message->easy_handle);
+            if (it == m_active.end()) {
+                continue;
+            }
+            auto transfer = std::move(it->second);
+            m_active.erase(it);
+            transfer->code = message->data.result;
+            curl_multi_remove_handle(m_multi, transfer->easy);
+            transfer->done.set_value();
+        }
+    }
+
+    void shut_down() {
+        for (auto& [easy, transfer] : m_active) {
+            curl_multi_remove_handle(m_multi, easy);
+            transfer->cancelled = true;
+            transfer->done.set_value();
+        }
+        m_active.clear();
+    }
+
+    CURLM* m_multi = nullptr;
+    curl_slist* m_headers = nullptr;
+    std::string m_user_agent;
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<Transfer>> m_incoming;               // guarded by m_mutex
+    bool m_stopping = false;                                        // guarded by m_mutex
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> m_active;  // I/O thread only
+    std::thread m_thread;
+};
+
+HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {}
+HttpClient::~HttpClient() = default;
+
+Result<HttpResponse> HttpClient::get(std::string_view url, std::optional<std::size_t> body_limit,
+                                     std::stop_token stop) {
+    return m_impl->get(url, body_limit, std::move(stop));
+}
+
+HttpClient& client() {
+    static HttpClient instance;
+    return instance;
+}
+
+void testing::set_stall_timeout(std::chrono::milliseconds timeout) {
+    long seconds = static_cast<long>((timeout.count() + 999) / 1000);
+    g_stall_timeout_s = seconds < 1 ? 1 : seconds;
+}
+
+}  // namespace pellaro::net
