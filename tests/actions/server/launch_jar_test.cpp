@@ -1,0 +1,349 @@
+#include "actions/server/launch_jar.hpp"
+
+#include <gtest/gtest.h>
+
+#include "actions/server/artifact.hpp"
+#include "actions/server/zip_files.hpp"
+#include "resources.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::find_entry;
+using testing::read_zip;
+using testing::TempDir;
+using testing::ZipEntryInfo;
+
+constexpr std::string_view k_launcher_main = "net.pellaromc.server_launcher.ServerLauncher";
+
+std::vector<ZipEntryInfo> launcher_entries() {
+    auto bytes = resources::bytes("server-launcher.jar");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    EXPECT_NE(archive, nullptr);
+    auto entries = testing::read_zip_archive(archive);
+    zip_discard(archive);
+    return entries;
+}
+
+class LaunchJar : public ::testing::Test {
+  protected:
+    void SetUp() override { m_server = fs::canonical(m_temp.path()); }
+
+    LaunchJarInputs fabric_inputs() const {
+        LaunchJarInputs inputs;
+        inputs.server_dir = m_server;
+        inputs.loader = net::LoaderType::fabric;
+        inputs.game_version_id = "1.8.9";
+        inputs.launch_main_class = "net.fabricmc.loader.launch.server.FabricServerLauncher";
+        inputs.properties_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
+        inputs.jvm_args = {"-Dfabric.x=1", "-Dy"};
+        inputs.library_paths = {m_server / "libraries/a/b/1/b-1.jar",
+                                m_server / "libraries/c/d/2/d-2.jar"};
+        return inputs;
+    }
+
+    LaunchJarInputs quilt_plix_inputs() const {
+        LaunchJarInputs inputs = fabric_inputs();
+        inputs.loader = net::LoaderType::quilt;
+        inputs.launch_main_class = "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher";
+        inputs.properties_main_class.clear();
+        inputs.plix_jar = m_server / "libraries/net/pellaromc/plix/plix-1.2.jar";
+        inputs.library_paths.push_back(*inputs.plix_jar);
+        return inputs;
+    }
+
+    std::vector<ZipEntryInfo> write_and_read(const LaunchJarInputs& inputs) {
+        auto written = write_launch_jar(inputs);
+        EXPECT_TRUE(written) << written.error().message();
+        return read_zip(m_server / launch_jar_name(inputs.loader));
+    }
+
+    // The launcher's entries (its manifest left out), then the added ones.
+    static std::vector<std::string> expected_names(std::vector<std::string> added) {
+        std::vector<std::string> names;
+        for (const auto& entry : launcher_entries()) {
+            if (entry.name != "META-INF/MANIFEST.MF") {
+                names.push_back(entry.name);
+            }
+        }
+        names.insert(names.end(), added.begin(), added.end());
+        return names;
+    }
+
+    TempDir m_temp;
+    fs::path m_server;
+};
+
+TEST_F(LaunchJar, FabricWithoutPlixStartsTheLoaderLauncher) {
+    auto entries = write_and_read(fabric_inputs());
+
+    EXPECT_EQ(testing::entry_names(entries),
+              expected_names({"META-INF/MANIFEST.MF", "fabric-server-launch.properties"}));
+    EXPECT_EQ(find_entry(entries, "META-INF/MANIFEST.MF")->data,
+              "Manifest-Version: 1.0\r\n"
+              "Main-Class: net.fabricmc.loader.launch.server.FabricServerLauncher\r\n"
+              "Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar\r\n"
+              "Minecraft-Version: 1.8.9\r\r\n");
+    EXPECT_EQ(find_entry(entries, "fabric-server-launch.properties")->data,
+              "launch.mainClass=net.fabricmc.loader.impl.launch.knot.KnotServer\n");
+    EXPECT_EQ(find_entry(entries, "pellaro-args.json"), nullptr);
+}
+
+TEST_F(LaunchJar, QuiltWithPlixStartsTheCarriedLauncher) {
+    auto entries = write_and_read(quilt_plix_inputs());
+
+    EXPECT_EQ(testing::entry_names(entries),
+              expected_names({"pellaro-args.json", "META-INF/MANIFEST.MF"}));
+    EXPECT_EQ(find_entry(entries, "pellaro-args.json")->data,
+              R"({"plix_jar":"libraries/net/pellaromc/plix/plix-1.2.jar",)"
+              R"("main_class":"org.quiltmc.loader.impl.launch.server.QuiltServerLauncher",)"
+              R"("jvm_args":["-Dfabric.x=1","-Dy"]})");
+
+    // The launcher's own manifest heads ours, without the blank line that closed it.
+    std::string head = find_entry(launcher_entries(), "META-INF/MANIFEST.MF")->data;
+    ASSERT_TRUE(head.ends_with("\r\n\r\n"));
+    head.resize(head.size() - 2);
+    EXPECT_TRUE(head.starts_with(
+        "Manifest-Version: 1.0\r\nMain-Class: " + std::string(k_launcher_main) + "\r\n"));
+    EXPECT_NE(head.find("Multi-Release: true\r\n"), std::string::npos);
+    const std::string class_path =
+        "Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar libraries/ne"
+        "\r\n t/pellaromc/plix/plix-1.2.jar\r\n";
+    EXPECT_EQ(find_entry(entries, "META-INF/MANIFEST.MF")->data,
+              head + class_path + "Minecraft-Version: 1.8.9\r\r\n");
+}
+
+TEST_F(LaunchJar, FabricWithPlixHasArgumentsAndProperties) {
+    LaunchJarInputs inputs = quilt_plix_inputs();
+    inputs.loader = net::LoaderType::fabric;
+    inputs.properties_main_class = "k.S";
+    auto entries = write_and_read(inputs);
+    EXPECT_EQ(testing::entry_names(entries),
+              expected_names({"pellaro-args.json", "META-INF/MANIFEST.MF",
+                              "fabric-server-launch.properties"}));
+    EXPECT_EQ(m_server / "fabric-server-launch.jar",
+              m_server / launch_jar_name(net::LoaderType::fabric));
+}
+
+TEST_F(LaunchJar, LauncherEntriesAreCopiedRaw) {
+    auto written = write_and_read(fabric_inputs());
+    for (const auto& original : launcher_entries()) {
+        if (original.name == "META-INF/MANIFEST.MF") {
+            continue;
+        }
+        SCOPED_TRACE(original.name);
+        const ZipEntryInfo* copy = find_entry(written, original.name);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->raw, original.raw);
+        EXPECT_EQ(copy->data, original.data);
+        EXPECT_EQ(copy->method, original.method);
+        EXPECT_EQ(copy->mtime, original.mtime);
+        EXPECT_EQ(copy->opsys, original.opsys);
+        EXPECT_EQ(copy->attributes, original.attributes);
+    }
+}
+
+TEST_F(LaunchJar, AddedEntriesAreDeflatedAndDated1980) {
+    auto entries = write_and_read(quilt_plix_inputs());
+    for (const char* name : {"pellaro-args.json", "META-INF/MANIFEST.MF"}) {
+        SCOPED_TRACE(name);
+        const ZipEntryInfo* entry = find_entry(entries, name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->method, ZIP_CM_DEFLATE);
+        std::tm time = testing::local_time(entry->mtime);
+        EXPECT_EQ(time.tm_year, 80);
+        EXPECT_EQ(time.tm_mon, 0);
+        EXPECT_EQ(time.tm_mday, 1);
+        EXPECT_EQ(time.tm_hour * 3600 + time.tm_min * 60 + time.tm_sec, 0);
+        EXPECT_EQ(entry->opsys, ZIP_OPSYS_UNIX);
+        EXPECT_EQ(entry->attributes, 0100644U << 16U);
+    }
+}
+
+TEST_F(LaunchJar, UnzipAgreesAndTheVersionReadsBack) {
+    LaunchJarInputs inputs = fabric_inputs();
+    ASSERT_TRUE(write_launch_jar(inputs));
+    const auto jar = m_server / "fabric-server-launch.jar";
+
+    auto tested = testing::run_process("/usr/bin/unzip", {"-tq", jar.string()});
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+    auto manifest =
+        testing::run_process("/usr/bin/unzip", {"-p", jar.string(), "META-INF/MANIFEST.MF"});
+    EXPECT_EQ(manifest.out,
+              "Manifest-Version: 1.0\r\n"
+              "Main-Class: net.fabricmc.loader.launch.server.FabricServerLauncher\r\n"
+              "Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar\r\n"
+              "Minecraft-Version: 1.8.9\r\r\n");
+
+    auto version = read_jar_manifest_attribute(jar, "Minecraft-Version");
+    ASSERT_TRUE(version) << version.error().message();
+    EXPECT_EQ(*version, "1.8.9");
+}
+
+TEST_F(LaunchJar, LongClassPathKeepsEntriesApartAcrossBreaks) {
+    LaunchJarInputs inputs = fabric_inputs();
+    // "Class-Path: " (12) + 59 characters + the separating space end the first line exactly.
+    inputs.library_paths = {m_server / "libraries" / (std::string(45, 'a') + ".jar")};
+    for (int i = 0; i < 12; ++i) {
+        inputs.library_paths.push_back(m_server / "libraries/some/group" /
+                                       ("library-number-" + std::to_string(i) + ".jar"));
+    }
+    auto entries = write_and_read(inputs);
+    const std::string manifest = find_entry(entries, "META-INF/MANIFEST.MF")->data;
+
+    EXPECT_NE(manifest.find(std::string(45, 'a') + ".jar \r\n  libraries/some/group/"),
+              std::string::npos);
+    std::size_t start = 0;
+    for (std::size_t end; (end = manifest.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        EXPECT_LE(end - start, 72U) << manifest.substr(start, end - start);
+    }
+    // Unfolded, the value names every library, separated by spaces.
+    std::string unfolded = manifest;
+    for (std::size_t at; (at = unfolded.find("\r\n ")) != std::string::npos;) {
+        unfolded.erase(at, 3);
+    }
+    std::string value = unfolded.substr(unfolded.find("Class-Path: ") + 12);
+    value = value.substr(0, value.find("\r\n"));
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= value.size();) {
+        std::size_t space = std::min(value.find(' ', at), value.size());
+        if (space > at) {
+            names.push_back(value.substr(at, space - at));
+        }
+        at = space + 1;
+    }
+    ASSERT_EQ(names.size(), inputs.library_paths.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(m_server / names[i], inputs.library_paths[i]);
+    }
+}
+
+TEST_F(LaunchJar, EmptyLibraryListGivesAnEmptyClassPath) {
+    LaunchJarInputs inputs = fabric_inputs();
+    inputs.library_paths.clear();
+    auto entries = write_and_read(inputs);
+    EXPECT_NE(find_entry(entries, "META-INF/MANIFEST.MF")->data.find("\r\nClass-Path:\r\n"),
+              std::string::npos);
+}
+
+TEST_F(LaunchJar, PathsThatAreNotUtf8AreLeftOut) {
+    LaunchJarInputs inputs = fabric_inputs();
+    inputs.library_paths.insert(inputs.library_paths.begin() + 1,
+                                m_server / "libraries/bad-\xff.jar");
+    auto entries = write_and_read(inputs);
+    EXPECT_NE(find_entry(entries, "META-INF/MANIFEST.MF")
+                  ->data.find("Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar\r\n"),
+              std::string::npos);
+}
+
+TEST_F(LaunchJar, PathOutsideTheServerDirectoryFails) {
+    struct Case {
+        std::string name;
+        LaunchJarInputs inputs;
+    };
+    LaunchJarInputs library = fabric_inputs();
+    library.library_paths.push_back(m_server.parent_path() / "elsewhere.jar");
+    LaunchJarInputs plix = quilt_plix_inputs();
+    plix.plix_jar = "/opt/plix.jar";
+    for (const auto& c : {Case{"library", library}, Case{"plix", plix}}) {
+        SCOPED_TRACE(c.name);
+        auto written = write_launch_jar(c.inputs);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message(), "prefix not found");
+    }
+}
+
+TEST_F(LaunchJar, ReplacesAnEarlierFile) {
+    testing::write_file(m_server / "fabric-server-launch.jar", "not a jar at all");
+    auto entries = write_and_read(fabric_inputs());
+    EXPECT_NE(find_entry(entries, "META-INF/MANIFEST.MF"), nullptr);
+}
+
+TEST_F(LaunchJar, UnsafeLauncherEntryNamesAreCopiedAsDataOnly) {
+    const auto launcher = m_temp / "launcher.jar";
+    testing::write_zip(launcher, {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n"},
+                                  {"../x", "outside"},
+                                  {"../META-INF/MANIFEST.MF", "not ours"},
+                                  {"META-INF//MANIFEST.MF", "a second spelling of the manifest"},
+                                  {"ok/Entry.class", "cafebabe"}});
+    const std::string bytes = testing::read_file(launcher);
+    auto written =
+        write_launch_jar(fabric_inputs(), std::as_bytes(std::span(bytes.data(), bytes.size())));
+    ASSERT_TRUE(written) << written.error().message();
+
+    auto entries = read_zip(m_server / "fabric-server-launch.jar");
+    EXPECT_EQ(
+        testing::entry_names(entries),
+        (std::vector<std::string>{"../x", "../META-INF/MANIFEST.MF", "ok/Entry.class",
+                                  "META-INF/MANIFEST.MF", "fabric-server-launch.properties"}));
+    EXPECT_EQ(find_entry(entries, "../x")->data, "outside");
+    EXPECT_FALSE(fs::exists(m_server.parent_path() / "x"));
+}
+
+TEST_F(LaunchJar, BrokenLauncherJarIsAZipError) {
+    const std::string bytes = "PK but not really";
+    auto written =
+        write_launch_jar(fabric_inputs(), std::as_bytes(std::span(bytes.data(), bytes.size())));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), "launcher jar: Not a zip archive");
+}
+
+TEST(RelativeInside, ComparesWholeComponents) {
+    struct Case {
+        fs::path path;
+        fs::path base;
+        std::string want;  // empty: fails
+    };
+    const Case cases[] = {
+        {"/srv/mc/libraries/a.jar", "/srv/mc", "libraries/a.jar"},
+        {"/srv/mc/libraries/a.jar", "/srv/mc/", "libraries/a.jar"},
+        {"/srv/mcx/a.jar", "/srv/mc", ""},
+        {"/other/a.jar", "/srv/mc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto relative = relative_inside(c.path, c.base);
+        if (c.want.empty()) {
+            ASSERT_FALSE(relative);
+            EXPECT_EQ(relative.error().message(), "prefix not found");
+        } else {
+            ASSERT_TRUE(relative);
+            EXPECT_EQ(*relative, c.want);
+        }
+    }
+}
+
+TEST(LauncherJar, IsAMultiReleaseJarForJava8And17And21) {
+    auto entries = launcher_entries();
+    const std::string manifest = find_entry(entries, "META-INF/MANIFEST.MF")->data;
+    EXPECT_NE(manifest.find("Main-Class: " + std::string(k_launcher_main) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(manifest.find("Multi-Release: true\r\n"), std::string::npos);
+    struct Case {
+        std::string prefix;
+        int class_version;
+    };
+    const Case cases[] = {{"", 52}, {"META-INF/versions/17/", 61}, {"META-INF/versions/21/", 61}};
+    for (const auto& c : cases) {
+        for (const char* name : {"ServerLauncher", "ServerLauncher$PellaroArgs"}) {
+            const std::string entry_name =
+                c.prefix + "net/pellaromc/server_launcher/" + name + ".class";
+            SCOPED_TRACE(entry_name);
+            const ZipEntryInfo* entry = find_entry(entries, entry_name);
+            ASSERT_NE(entry, nullptr);
+            ASSERT_GE(entry->data.size(), 8U);
+            EXPECT_EQ(entry->data.substr(0, 4), "\xca\xfe\xba\xbe");
+            EXPECT_EQ(static_cast<unsigned char>(entry->data[7]), c.class_version);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pellaro::actions::server
