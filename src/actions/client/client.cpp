@@ -1,10 +1,175 @@
 #include "actions/client/client.hpp"
 
-namespace pellaro::actions::client {
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
-Status install(const ProgressSender&, const InstallInputs&, const std::filesystem::path&,
-               GenerateProfile, IncludePlix) {
-    return fail("The client installation is not available yet");
+#include "actions/client/profiles.hpp"
+#include "actions/client/utf8.hpp"
+#include "actions/writer.hpp"
+#include "i18n/i18n.hpp"
+#include "net/http.hpp"
+#include "net/manifest.hpp"
+#include "net/maven.hpp"
+#include "net/meta.hpp"
+#include "util/paths.hpp"
+
+namespace pellaro::actions::client {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view k_plix_artifact = "plix";
+constexpr std::string_view k_agent_file = "plix.jar";
+
+// What the two services answered, ready to be written.
+struct LaunchJsons {
+    net::manifest::VanillaLaunchJson vanilla;
+    net::meta::LaunchProfile profile;
+};
+
+Status check_directory(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+        return fail(
+            i18n::translate("client.error.directory_does_not_exist", {{"dir", path_text(dir)}}));
+    }
+    return {};
+}
+
+std::string installation_start_text(const InstallInputs& inputs, const fs::path& dir) {
+    return i18n::translate("client.info.installation_start",
+                           {{"version", inputs.game_version.id},
+                            {"loader", std::string(net::loader_display_name(inputs.loader))},
+                            {"loader_version", inputs.loader_version.version},
+                            {"destination", path_text(dir)}});
+}
+
+Result<std::uint32_t> resolve_generation(net::Generation generation) {
+    if (generation) {
+        return *generation;
+    }
+    TRY_ASSIGN(const net::IntermediaryGenerations generations,
+               net::fetch_intermediary_generations());
+    return generations.stable;
+}
+
+Result<LaunchJsons> fetch_launch_jsons(const InstallInputs& inputs) {
+    TRY_ASSIGN(net::manifest::VanillaLaunchJson vanilla,
+               net::manifest::fetch_launch_json(inputs.game_version, inputs.generation));
+    // The loader profile must inherit from the vanilla profile written here, whose name comes
+    // from the manifest id even where the intermediary version carries a side suffix.
+    TRY_ASSIGN(net::meta::LaunchProfile profile,
+               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
+                                            inputs.loader_version.version, inputs.generation,
+                                            net::meta::Side::client, inputs.game_version.id));
+    return LaunchJsons{std::move(vanilla), std::move(profile)};
+}
+
+// Both names come from remote services and become folders that are removed and rewritten.
+Status check_folder_name(std::string_view name, const fs::path& versions_dir) {
+    if (util::is_safe_file_name(name)) {
+        return {};
+    }
+    const std::string shown =
+        Json(std::string(name)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return fail("The version name " + shown + " sent by the server is not a plain folder name in " +
+                path_text(versions_dir) + "; nothing was installed");
+}
+
+Status remove_old_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        return {};
+    }
+    fs::remove_all(folder, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, folder));
+    }
+    return {};
+}
+
+// Puts "-javaagent:<agent path>" first in "arguments"."jvm", creating both where missing; a
+// profile shaped otherwise is left as it is.
+void add_agent_argument(Json& profile, const fs::path& agent_path) {
+    if (!profile.is_object()) {
+        return;
+    }
+    if (!profile.contains("arguments")) {
+        profile["arguments"] = Json::object();
+    }
+    Json& arguments = profile["arguments"];
+    if (!arguments.is_object()) {
+        return;
+    }
+    if (!arguments.contains("jvm")) {
+        arguments["jvm"] = Json::array();
+    }
+    Json& jvm = arguments["jvm"];
+    if (jvm.is_array()) {
+        jvm.insert(jvm.begin(), "-javaagent:" + path_text(agent_path));
+    }
+}
+
+Result<std::string> compact_json(const Json& json) {
+    try {
+        return json.dump();
+    } catch (const Json::exception& e) {
+        return fail(InstallerError::json(e));
+    }
+}
+
+std::string json_file_path(std::string_view folder) {
+    return std::string(folder) + "/" + std::string(folder) + ".json";
+}
+
+Status write_version_folders(const fs::path& versions_dir, const LaunchJsons& jsons,
+                             const std::string& profile_text,
+                             const std::optional<net::Bytes>& agent) {
+    DirectoryWriter writer(versions_dir);
+    TRY(writer.create_dir(jsons.vanilla.name));
+    TRY(writer.create_dir(jsons.profile.id));
+    if (agent) {
+        TRY(writer.write_file(jsons.profile.id + "/" + std::string(k_agent_file), *agent));
+    }
+    TRY(writer.write_file(json_file_path(jsons.vanilla.name), jsons.vanilla.text));
+    return writer.write_file(json_file_path(jsons.profile.id), profile_text);
+}
+
+}  // namespace
+
+Status install(const ProgressSender& progress, const InstallInputs& inputs, const fs::path& dir,
+               GenerateProfile generate_profile, IncludePlix include_plix) {
+    TRY(check_directory(dir));
+    send_progress(progress, 0.2F, installation_start_text(inputs, dir));
+    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
+
+    send_progress(progress, 0.4F, i18n::translate("client.info.fetching_launch_jsons"));
+    TRY_ASSIGN(LaunchJsons jsons, fetch_launch_jsons(inputs));
+    const fs::path versions_dir = dir / "versions";
+    TRY(check_folder_name(jsons.vanilla.name, versions_dir));
+    TRY(check_folder_name(jsons.profile.id, versions_dir));
+
+    send_progress(progress, 0.6F, i18n::translate("client.info.setting_up_destination"));
+    std::optional<net::Bytes> agent;
+    if (include_plix == IncludePlix::yes) {
+        TRY_ASSIGN(agent, net::get_latest_release_file(k_plix_artifact));
+        add_agent_argument(jsons.profile.json,
+                           versions_dir / jsons.profile.id / std::string(k_agent_file));
+    }
+    // Serialize before the old folders go, so that nothing but I/O can fail in between.
+    TRY_ASSIGN(const std::string profile_text, compact_json(jsons.profile.json));
+    TRY(remove_old_folder(versions_dir / jsons.vanilla.name));
+    TRY(remove_old_folder(versions_dir / jsons.profile.id));
+
+    send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));
+    TRY(write_version_folders(versions_dir, jsons, profile_text, agent));
+    if (generate_profile == GenerateProfile::yes) {
+        TRY(update_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+    }
+    send_progress(progress, 1.0F, i18n::translate("client.info.done"));
+    return {};
 }
 
 }  // namespace pellaro::actions::client
