@@ -1,8 +1,8 @@
 #pragma once
 // Putting a text on the system clipboard through the platform's clipboard program (wl-copy,
-// xclip or xsel on Linux and other Unix systems, pbcopy on macOS, clip on Windows), found on the
-// search path and started without a shell. Blocks the calling thread until the program has taken
-// the text; safe from any thread.
+// xclip or xsel on Linux and other Unix systems, pbcopy on macOS, found on the search path; clip
+// from the Windows system directory), started without a shell. Blocks the calling thread until the
+// program has taken the text; safe from any thread.
 
 #include <string_view>
 

@@ -36,7 +36,7 @@ std::string fill_slots(std::string_view pattern, const std::vector<std::string_v
 
 }  // namespace
 
-std::string fill_placeholders(std::string_view text, const std::vector<Placeholder>& values) {
+std::string fill_template(std::string_view text, const std::vector<Placeholder>& values) {
     std::string out(text);
     for (const auto& [name, value] : values) {
         const std::string key = "${" + std::string(name) + "}";
@@ -80,15 +80,15 @@ Result<std::string> instance_name(std::uint32_t generation, net::LoaderType load
 
 Result<nlohmann::ordered_json> mmc_pack(const PackValues& values) {
     const std::string filled =
-        fill_placeholders(resources::text("templates/mmc-pack.json"),
-                          {{"mc_version", values.mc_version},
-                           {"intermediary_ver", values.intermediary_version},
-                           {"loader_version", values.loader_version},
-                           {"loader_name", loader_component_name(values.loader)},
-                           {"loader_uid", std::string(net::loader_component_id(values.loader))},
-                           {"lwjgl_version", values.lwjgl_version},
-                           {"lwjgl_major_ver", std::string(lwjgl_major(values.lwjgl_version))},
-                           {"lwjgl_uid", std::string(lwjgl_uid(values.lwjgl_version))}});
+        fill_template(resources::text("templates/mmc-pack.json"),
+                      {{"mc_version", values.mc_version},
+                       {"intermediary_ver", values.intermediary_version},
+                       {"loader_version", values.loader_version},
+                       {"loader_name", loader_component_name(values.loader)},
+                       {"loader_uid", std::string(net::loader_component_id(values.loader))},
+                       {"lwjgl_version", values.lwjgl_version},
+                       {"lwjgl_major_ver", std::string(lwjgl_major(values.lwjgl_version))},
+                       {"lwjgl_uid", std::string(lwjgl_uid(values.lwjgl_version))}});
     try {
         return nlohmann::ordered_json::parse(filled);
     } catch (const nlohmann::ordered_json::exception& e) {
@@ -99,16 +99,16 @@ Result<nlohmann::ordered_json> mmc_pack(const PackValues& values) {
 std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_version,
                                std::string_view intermediary_maven) {
     // The repository is ours and filled first, so no remote text is scanned for it.
-    return fill_placeholders(resources::text("templates/intermediary-patch.json"),
-                             {{"maven_url", net::endpoints().maven},
-                              {"mc_version", std::string(mc_version)},
-                              {"intermediary_ver", std::string(intermediary_version)},
-                              {"intermediary_maven", std::string(intermediary_maven)}});
+    return fill_template(resources::text("templates/intermediary-patch.json"),
+                         {{"maven_url", net::endpoints().maven},
+                          {"mc_version", std::string(mc_version)},
+                          {"intermediary_ver", std::string(intermediary_version)},
+                          {"intermediary_maven", std::string(intermediary_maven)}});
 }
 
 std::string instance_cfg(std::string_view instance_name) {
-    return fill_placeholders(resources::text("templates/instance.cfg"),
-                             {{"profile_name", std::string(instance_name)}});
+    return fill_template(resources::text("templates/instance.cfg"),
+                         {{"profile_name", std::string(instance_name)}});
 }
 
 Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library) {

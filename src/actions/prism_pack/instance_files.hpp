@@ -22,7 +22,7 @@ using Placeholder = std::pair<std::string_view, std::string>;
 
 // `text` with every occurrence of each placeholder replaced, one placeholder after the other in
 // the given order; values are inserted as they are (no escaping).
-std::string fill_placeholders(std::string_view text, const std::vector<Placeholder>& values);
+std::string fill_template(std::string_view text, const std::vector<Placeholder>& values);
 
 // "org.lwjgl3" when the LWJGL version starts with 3, otherwise "org.lwjgl".
 std::string_view lwjgl_uid(std::string_view lwjgl_version);

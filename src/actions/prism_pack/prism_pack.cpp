@@ -28,8 +28,8 @@ struct Instance {
     std::string intermediary_patch;
     std::string game_patch;
     std::vector<LibraryUpgrade> library_upgrades;
+    net::LwjglInfo lwjgl;
     std::optional<std::string> lwjgl_patch;  // only when LWJGL is not on the vendor's repository
-    std::string lwjgl_uid;
     std::optional<std::string> plix_version;
     Json pack;
 };
@@ -137,7 +137,8 @@ Status write_patches(Writer& writer, Instance& instance, const ProgressSender& p
         components.push_back(added_component(upgrade.artifact, upgrade.version, upgrade.uid));
     }
     if (instance.lwjgl_patch) {
-        TRY(writer.write_file("patches/" + instance.lwjgl_uid + ".json", *instance.lwjgl_patch));
+        TRY(writer.write_file("patches/" + std::string(lwjgl_uid(instance.lwjgl.version)) + ".json",
+                              *instance.lwjgl_patch));
     }
     if (instance.plix_version) {
         TRY_ASSIGN(const std::string plix, plix_patch(*instance.plix_version));
@@ -175,6 +176,54 @@ Status write_folder(Instance& instance, const ProgressSender& progress) {
     return write_instance(folder, instance, progress);
 }
 
+// Steps up to the instance name: the versions, the filled templates and the game patch.
+Result<Instance> prepare_instance(const ProgressSender& progress, const InstallInputs& inputs,
+                                  const fs::path& output_dir, GenerateZip generate_zip) {
+    send_progress(progress, 0.2F, i18n::translate("mmc.info.fetching_version_information"));
+    TRY_ASSIGN(const std::string maven, intermediary_maven(inputs.intermediary_version));
+    Instance instance;
+    TRY_ASSIGN(instance.lwjgl, find_lwjgl(inputs.game_version));
+    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
+
+    send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
+    TRY_ASSIGN(instance.pack,
+               mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
+                         inputs.loader_version.version, inputs.loader, instance.lwjgl.version}));
+    instance.intermediary_patch =
+        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven);
+    TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
+               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
+                                            inputs.loader_version.version, inputs.generation,
+                                            net::meta::Side::client, inputs.game_version.id));
+    TRY_ASSIGN(instance.game_patch,
+               get_mmc_launch_json(inputs.game_version, inputs.generation, instance.lwjgl.version,
+                                   loader_profile.json));
+    TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
+    instance.cfg = instance_cfg(instance.name);
+    instance.path = instance_path(output_dir, instance.name, generate_zip);
+    if (generate_zip == GenerateZip::no) {
+        TRY(refuse_existing_instance(instance.path));
+    }
+    return instance;
+}
+
+// The Plix version, the library upgrades and the LWJGL patch, all checked before any write.
+Status add_library_information(Instance& instance, const ProgressSender& progress,
+                               const InstallInputs& inputs, IncludePlix include_plix) {
+    send_progress(progress, 0.5F, i18n::translate("mmc.info.fetching_library_information"));
+    if (include_plix == IncludePlix::yes) {
+        TRY_ASSIGN(const net::MavenVersion plix, net::get_latest_version("plix"));
+        instance.plix_version = plix.version;
+    }
+    TRY_ASSIGN(instance.library_upgrades, fetch_library_upgrades(inputs));
+    send_progress(
+        progress, 0.6F,
+        i18n::translate("mmc.info.found_library_upgrades",
+                        {{"num_libraries", std::to_string(instance.library_upgrades.size())}}));
+    TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(instance.lwjgl));
+    return {};
+}
+
 // The path as text for the clipboard; bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const fs::path& path) {
     const Json text = path.string();
@@ -191,58 +240,17 @@ std::string path_text(const fs::path& path) {
 Status install(const ProgressSender& progress, const InstallInputs& inputs,
                const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
                GenerateZip generate_zip, IncludePlix include_plix) {
-    const std::string loader(net::loader_display_name(inputs.loader));
     send_progress(progress, 0.1F,
                   i18n::translate("mmc.info.starting_installation",
                                   {{"version", inputs.game_version.id},
-                                   {"loader", loader},
+                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
                                    {"loader_version", inputs.loader_version.version},
                                    {"destination", dir.string()}}));
     TRY_ASSIGN(const fs::path output_dir, prepare_output_directory(dir));
-
-    send_progress(progress, 0.2F, i18n::translate("mmc.info.fetching_version_information"));
-    TRY_ASSIGN(const std::string maven, intermediary_maven(inputs.intermediary_version));
-    TRY_ASSIGN(const net::LwjglInfo lwjgl, find_lwjgl(inputs.game_version));
-    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
-
-    send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
-    Instance instance;
-    TRY_ASSIGN(instance.pack,
-               mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
-                         inputs.loader_version.version, inputs.loader, lwjgl.version}));
-    instance.intermediary_patch =
-        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven);
-    TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
-               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
-                                            inputs.loader_version.version, inputs.generation,
-                                            net::meta::Side::client, inputs.game_version.id));
-    TRY_ASSIGN(instance.game_patch, get_mmc_launch_json(inputs.game_version, inputs.generation,
-                                                        lwjgl.version, loader_profile.json));
-    TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
-    instance.cfg = instance_cfg(instance.name);
-    instance.path = instance_path(output_dir, instance.name, generate_zip);
-    if (generate_zip == GenerateZip::no) {
-        TRY(refuse_existing_instance(instance.path));
-    }
-
-    send_progress(progress, 0.5F, i18n::translate("mmc.info.fetching_library_information"));
-    if (include_plix == IncludePlix::yes) {
-        TRY_ASSIGN(const net::MavenVersion plix, net::get_latest_version("plix"));
-        instance.plix_version = plix.version;
-    }
-    TRY_ASSIGN(instance.library_upgrades, fetch_library_upgrades(inputs));
-    send_progress(
-        progress, 0.6F,
-        i18n::translate("mmc.info.found_library_upgrades",
-                        {{"num_libraries", std::to_string(instance.library_upgrades.size())}}));
-    instance.lwjgl_uid = lwjgl_uid(lwjgl.version);
-    TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(lwjgl));
-
-    if (generate_zip == GenerateZip::yes) {
-        TRY(write_zip(instance, progress));
-    } else {
-        TRY(write_folder(instance, progress));
-    }
+    TRY_ASSIGN(Instance instance, prepare_instance(progress, inputs, output_dir, generate_zip));
+    TRY(add_library_information(instance, progress, inputs, include_plix));
+    TRY(generate_zip == GenerateZip::yes ? write_zip(instance, progress)
+                                         : write_folder(instance, progress));
     // Every file is complete (the zip closed) before the path is offered for pasting.
     if (copy_profile_path == CopyProfilePath::yes) {
         TRY(set_clipboard_text(path_text(instance.path)));

@@ -25,11 +25,11 @@ class ScopedEndpoints {
     net::Endpoints m_saved;
 };
 
-TEST(FillPlaceholders, ReplacesEveryOccurrenceInTheGivenOrder) {
+TEST(TemplateFilling, ReplacesEveryOccurrenceInTheGivenOrder) {
     // The second value holds the first placeholder's name: it is inserted after that placeholder
     // was filled, so it stays as it is; the first value holds the second's and gets filled.
     const std::string filled =
-        fill_placeholders("${a}-${b}-${a}-${c}", {{"a", "x${b}"}, {"b", "${a}"}, {"c", ""}});
+        fill_template("${a}-${b}-${a}-${c}", {{"a", "x${b}"}, {"b", "${a}"}, {"c", ""}});
     EXPECT_EQ(filled, "x${a}-${a}-x${a}-");
 }
 
@@ -218,7 +218,7 @@ TEST(LibraryPatch, FillsTheOneLineTemplateOnce) {
         R"("name": "asm", "type": "release", "uid": "org.ow2.asm.asm", "version": "9.6"})");
 }
 
-TEST(Patches, LwjglAndPlixAreCompactWithTheirKeysInOrder) {
+TEST(InstancePatches, LwjglAndPlixAreCompactWithTheirKeysInOrder) {
     const ScopedEndpoints endpoints;
     EXPECT_EQ(
         lwjgl_patch("2.9.4").value(),
@@ -234,7 +234,7 @@ TEST(Patches, LwjglAndPlixAreCompactWithTheirKeysInOrder) {
               R"({"cachedName":"asm","cachedVersion":"9.6","uid":"org.ow2.asm.asm"})");
 }
 
-TEST(DumpJson, InvalidUtf8IsAnError) {
+TEST(InstanceJson, InvalidUtf8IsAnError) {
     const auto text = dump_json(Json("bad \xff byte"), 2);
     ASSERT_FALSE(text.has_value());
     EXPECT_TRUE(text.error().message().starts_with("[json.exception.type_error.316]"))
