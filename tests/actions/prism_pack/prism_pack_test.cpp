@@ -204,7 +204,7 @@ class PrismPackInstall : public ::testing::Test {
     }
     Status install(GenerateZip zip) { return install(zip, inputs()); }
 
-    fs::path output_dir() const { return m_temp / "instances" / "new"; }
+    fs::path output_dir() const { return m_output_dir; }
     fs::path folder(std::string_view name = "Pellaro Gen2 Fabric 1.8.9") const {
         return output_dir() / name;
     }
@@ -221,6 +221,7 @@ class PrismPackInstall : public ::testing::Test {
     static inline std::unique_ptr<testing::FixtureService> s_service;
     testing::FixtureService& m_service = *s_service;
     testing::TempDir m_temp;
+    fs::path m_output_dir = m_temp / "instances" / "new";
     std::vector<ProgressUpdate> m_progress;
     net::Endpoints m_saved_endpoints;
 };
@@ -519,6 +520,15 @@ TEST_F(PrismPackClipboard, HandsTheInstancePathToTheClipboardProgram) {
         EXPECT_EQ(read_file(m_pasted), (zip == GenerateZip::yes ? zip_path() : folder()).string());
         EXPECT_EQ(m_progress.back().text, "Done!");
     }
+}
+
+TEST_F(PrismPackClipboard, BytesOfThePathThatAreNotUtf8BecomeReplacementCharacters) {
+    put_on_path("xclip", "/bin/cat > '" + m_pasted.string() + "'\n");
+    m_output_dir = m_temp / "caf\xe9";
+    ASSERT_TRUE(install(GenerateZip::yes, inputs(), IncludePlix::no, CopyProfilePath::yes));
+    EXPECT_TRUE(fs::exists(zip_path()));
+    EXPECT_EQ(read_file(m_pasted),
+              (m_temp / "caf\xef\xbf\xbd" / "Pellaro Gen2 Fabric 1.8.9.zip").string());
 }
 
 TEST_F(PrismPackClipboard, TriesTheNextProgramWhenOneFails) {
