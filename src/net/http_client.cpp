@@ -21,7 +21,7 @@ namespace {
 
 constexpr long k_max_redirects = 10;
 constexpr long k_connect_timeout_ms = 30'000;
-constexpr long k_max_connections_per_host = 8;
+constexpr long k_max_connections_per_host = 6;
 // How long curl_multi_poll may sleep when nothing happens; curl's own timers and
 // curl_multi_wakeup end the sleep earlier.
 constexpr int k_idle_poll_ms = 60'000;

@@ -30,6 +30,9 @@ FixtureService::FixtureService(std::filesystem::path data_root)
     // Many concurrent downloads: one thread per connection, as a real server would allow.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
     m_server->set_keep_alive_max_count(1000);
+    // An idle kept-alive connection holds its server thread until this time-out, and stop() waits
+    // for it: close idle connections at once (back-to-back requests still share one).
+    m_server->set_keep_alive_timeout(0);
     m_server->Get(".*",
                   [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
     m_port = m_server->bind_to_any_port("127.0.0.1");
@@ -37,6 +40,10 @@ FixtureService::FixtureService(std::filesystem::path data_root)
         throw std::runtime_error("fixture service: cannot bind 127.0.0.1");
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() is a no-op until the server loop runs; a service stopped right away would never end.
+    while (!m_server->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FixtureService::~FixtureService() {
