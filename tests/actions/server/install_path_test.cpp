@@ -10,6 +10,7 @@
 
 #include "actions/server/artifact.hpp"
 #include "actions/server/checksum.hpp"
+#include "actions/server/server_inputs.hpp"
 #include "actions/server/zip_files.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
@@ -43,23 +44,6 @@ const std::vector<std::string> k_fabric_library_files = {
     "com/google/code/gson/gson/2.10.1/gson-2.10.1.jar",
     "net/pellaromc/plix/plix-1.2.0.jar",
 };
-
-InstallInputs inputs_for(const testing::FixtureService& service, net::LoaderType loader,
-                         std::uint32_t generation) {
-    InstallInputs inputs;
-    inputs.game_version.id = "1.8.9";
-    inputs.game_version.type = "release";
-    inputs.game_version.url = service.vendor_url() + "/v1/packages/1.8.9.json";
-    inputs.game_version.details = service.base_url() + "/mc-versions/details/1.8.9.json";
-    inputs.intermediary_version = {"1.8.9", true, "net.pellaromc:verdane-intermediary:1.8.9"};
-    inputs.loader = loader;
-    inputs.loader_version =
-        loader == net::LoaderType::fabric
-            ? net::LoaderVersion{"0.16.5", true, "net.fabricmc:fabric-loader:0.16.5", ".", 6}
-            : net::LoaderVersion{"0.29.1", true, "org.quiltmc:quilt-loader:0.29.1", ".", 12};
-    inputs.generation = generation;
-    return inputs;
-}
 
 std::string manifest_of(const fs::path& jar) {
     auto entries = testing::read_zip(jar);
