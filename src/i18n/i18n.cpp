@@ -55,7 +55,9 @@ std::optional<std::string> lookup(std::string_view locale, std::string_view key)
 
 }  // namespace
 
-const std::vector<std::string>& locales() { return catalogue().codes; }
+const std::vector<std::string>& locales() {
+    return catalogue().codes;
+}
 
 void set_locale(std::string_view code) {
     std::lock_guard lock(g_locale_mutex);
@@ -94,13 +96,21 @@ std::string fill_placeholders(std::string_view text, const std::vector<Arg>& arg
         }
         return nullptr;
     };
+    auto is_name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         if (text.compare(i, 2, "%{") == 0) {
-            std::size_t end = text.find('}', i + 2);
-            if (end != std::string_view::npos) {
+            std::size_t end = i + 2;
+            while (end < text.size() && is_name_char(text[end])) {
+                ++end;
+            }
+            // Only "%{word}" is a placeholder; "%{a b}" or "%{}" is plain text.
+            if (end < text.size() && text[end] == '}' && end > i + 2) {
                 if (const std::string* value = argument(text.substr(i + 2, end - i - 2))) {
                     out += *value;
                     i = end + 1;

@@ -104,6 +104,13 @@ void TreeBuilder::build(CLI::App& top) {
     add_loader_versions(top);
     add_intermediary_generations(top);
     add_help_subcommand(top);
+    // The closing remark belongs to the top-level help only.
+    for (CLI::App* sub : top.get_subcommands({})) {
+        sub->footer("");
+        for (CLI::App* below : sub->get_subcommands({})) {
+            below->footer("");
+        }
+    }
 }
 
 CLI::App& TreeBuilder::add_client(CLI::App& top) {
@@ -148,7 +155,6 @@ CLI::App& TreeBuilder::add_server(CLI::App& top) {
     add_value(run, "--java", "PATH", "The java binary to use to run the server");
 
     add_arguments(server);
-    add_help_subcommand(server);
     return server;
 }
 
@@ -233,7 +239,10 @@ CLI::Option* TreeBuilder::add_flag(CLI::App& command, const std::string& names,
 
 void TreeBuilder::add_help_subcommand(CLI::App& command) {
     CLI::App& help = *command.add_subcommand("help", std::string(k_help_about));
-    help.add_option("SUBCOMMAND", "The subcommand whose help to print")->expected(0, 16);
+    // A positional is only filled while it has fewer than its minimum, or allows extras.
+    help.add_option("SUBCOMMAND", "The subcommand whose help to print")
+        ->expected(1, 16)
+        ->allow_extra_args();
 }
 
 void TreeBuilder::hidden_alias(CLI::App& command, const std::string& alias) {
@@ -334,24 +343,15 @@ Matches to_matches(const CLI::App& command) {
     return matches;
 }
 
-// "help [SUBCOMMAND]…": the help of the named command, found below the command that holds "help".
+// "help [SUBCOMMAND]…": the help of the command named by the path of subcommand names.
 std::optional<ParserExit> help_subcommand(const CLI::App& top) {
-    const CLI::App* parent = &top;
-    std::string path = top.get_name();
-    while (!parent->get_subcommands().empty()) {
-        const CLI::App* sub = parent->get_subcommands().front();
-        if (sub->get_name() == "help") {
-            break;
-        }
-        parent = sub;
-        path += " " + sub->get_name();
-    }
-    if (parent->get_subcommands().empty()) {
+    auto chosen = top.get_subcommands();
+    if (chosen.empty() || chosen.front()->get_name() != "help") {
         return std::nullopt;
     }
-    const CLI::App* help = parent->get_subcommands().front();
-    const CLI::App* target = parent;
-    for (const std::string& name : help->get_option("SUBCOMMAND")->results()) {
+    const CLI::App* target = &top;
+    std::string path = top.get_name();
+    for (const std::string& name : chosen.front()->get_option("SUBCOMMAND")->results()) {
         auto subs =
             target->get_subcommands([&](const CLI::App* sub) { return sub->check_name(name); });
         if (subs.empty()) {

@@ -60,14 +60,14 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
     if (!option->get_option_text().empty()) {
         out += " " + option->get_option_text();
     }
-    if (option->get_required()) {
-        out += " " + get_label("REQUIRED");
-    }
     return out;
 }
 
 std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
     std::string out = option->get_description();
+    if (option->get_required()) {
+        out += " [required]";
+    }
     if (!option->get_default_str().empty()) {
         out += " [default: " + option->get_default_str() + "]";
     }

@@ -1,0 +1,231 @@
+// The real program's exit statuses and output streams for help, version, usage errors, listings
+// and failures, against the local fixture service.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/fixture_service.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::cli {
+namespace {
+
+using testing::FixtureService;
+using testing::ProcessResult;
+using testing::run_cli;
+
+constexpr std::string_view k_error_prefix = "Error while running Pellaro Installer CLI: ";
+constexpr std::string_view k_footer =
+    "Additional arguments are available for subcommands. See their help pages for details.\n";
+
+// The first word of every entry below "Subcommands:".
+std::vector<std::string> listed_subcommands(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream lines(help.substr(help.find("Subcommands:\n") + 13));
+    std::string line;
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.starts_with("  ") && line[2] != ' ') {
+            names.push_back(line.substr(2, line.find_first_of(", ", 2) - 2));
+        }
+    }
+    return names;
+}
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    ProcessResult cli(const std::vector<std::string>& args) {
+        return run_cli(args, m_service.base_url());
+    }
+
+    FixtureService m_service;
+};
+
+TEST_F(CommandLineTest, NoArgumentsShowsHelpOnStderrWithStatus2) {
+    ProcessResult result = cli({});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(listed_subcommands(result.err),
+              (std::vector<std::string>{"client", "mmc", "server", "game-versions",
+                                        "loader-versions", "intermediary-generations", "help"}));
+    EXPECT_TRUE(result.err.ends_with(k_footer));
+    EXPECT_TRUE(m_service.requests().empty());
+}
+
+TEST_F(CommandLineTest, HelpGoesToStdoutWithoutHiddenNames) {
+    ProcessResult result = cli({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, cli({}).err);
+    for (const char* shown : {"mmc, prism, --mmc, --prism", "client, --client",
+                              "game-versions, --list-game-versions", "-V, --version"}) {
+        EXPECT_NE(result.out.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_EQ(result.out.find("minecraft-versions"), std::string::npos);
+
+    ProcessResult server = cli({"server", "-h"});
+    EXPECT_EQ(server.status, 0);
+    EXPECT_EQ(server.out.find("--download-server"), std::string::npos);
+    EXPECT_EQ(server.out.find(k_footer), std::string::npos);
+    for (const char* shown :
+         {"--download-minecraft ", "--gen <GENERATION>", "-m, --minecraft-version <VERSION>",
+          "Minecraft version to use [required]", "--loader-type <TYPE>",
+          "Loader type to use [default: fabric] [possible values: fabric, quilt]",
+          "Loader version to use [default: latest]", "run "}) {
+        EXPECT_NE(server.out.find(shown), std::string::npos) << shown;
+    }
+    EXPECT_EQ(server.out.find("--generation"), std::string::npos);
+
+    ProcessResult client = cli({"client", "--help"});
+    EXPECT_NE(client.out.find("Whether to generate a launch profile [default: true] [possible "
+                              "values: true, false]"),
+              std::string::npos);
+}
+
+TEST_F(CommandLineTest, VersionFlagPrintsNameAndVersion) {
+    for (const char* flag : {"--version", "-V"}) {
+        ProcessResult result = cli({flag});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "Pellaro Installer 0.4.0\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CommandLineTest, UsageErrorsExitWith2AndPrintUsageOnStderr) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage;  // the command whose usage is shown
+    };
+    const Case cases[] = {
+        {{"client"}, "client"},
+        {{"client", "-m"}, "client"},
+        {{"client", "-m", "1.8.9", "--generate-profile", "no"}, "client"},
+        {{"client", "-m", "1.8.9", "--generate-profile", "TRUE"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", "4294967296"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", "-1"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", "0x10"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", "+7"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", " 7"}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", ""}, "client"},
+        {{"client", "-m", "1.8.9", "--gen", "2", "--generation", "2"}, "client"},
+        {{"client", "-m", "1.8.9", "-m", "1.8.9"}, "client"},
+        {{"client", "-m", "1.8.9", "--exclude-plix", "--exclude-plix"}, "client"},
+        {{"client", "-m", "1.8.9", "--exclude-plix=false"}, "client"},
+        {{"client", "-m", "1.8.9", "--dir", ""}, "client"},
+        {{"client", "-m", "1.8.9", "--dir=", "next"}, "client"},
+        {{"client", "-m", "1.8.9", "-d="}, "client"},
+        {{"client", "-m", ""}, "client"},
+        {{"client", "-m", "1.8.9", "--loader-version", ""}, "client"},
+        {{"client", "-m", "1.8.9", "--loader-type", "forge"}, "client"},
+        {{"client", "-m", "1.8.9", "extra"}, "client"},
+        {{"client", "-m", "1.8.9", "mmc"}, "client"},
+        {{"client", "-m", "1.8.9", "--server"}, "client"},
+        {{"mmc", "-m", "1.8.9", "--generate-zip", "yes"}, "mmc"},
+        {{"server", "run", "--java", "/usr/bin/java", "-m", "1.8.9"}, "server run"},
+        {{"server", "-m", "1.8.9", "run", "--gen", "2"}, "server run"},
+        {{"server", "-m", "1.8.9", "run", "--java", ""}, "server run"},
+        {{"server", "-m", "1.8.9", "--download", "--download-server"}, "server"},
+        {{"game-versions", "-s", "-s"}, "game-versions"},
+        {{"loader-versions", "--gen", "x"}, "loader-versions"},
+        {{"frobnicate"}, ""},
+        {{"--frobnicate"}, ""},
+        {{"help", "frobnicate"}, "help"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) {
+            line += "[" + arg + "]";
+        }
+        SCOPED_TRACE(line);
+        ProcessResult result = cli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
+        std::string usage = "\nUsage: pellaro-installer-testbuild" +
+                            (c.usage.empty() ? "" : " " + c.usage) + " [OPTIONS]";
+        EXPECT_NE(result.err.find(usage), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(m_service.requests().empty());
+}
+
+TEST_F(CommandLineTest, ListingsPrintExactlyTheirOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"intermediary-generations"}, "Latest Generation: 3\nStable Generation: 2\n"},
+        {{"game-versions"}, "Available Minecraft versions:\n\n1.14.4 1.8.9 1.5.2 1.2.5 \n"},
+        {{"--list-minecraft-versions", "--gen", "3"},
+         "Available Minecraft versions:\n\n1.14.4 1.8.9 1.7.10 \n"},
+        {{"loader-versions"},
+         "Latest Fabric Loader version: 0.17.0-beta.1\nAvailable Fabric Loader versions:\n0.16.5 "
+         "0.16.4 \n"},
+        {{"loader-versions", "--loader-type", "QUILT", "--show-betas"},
+         "Latest Quilt Loader version: 0.29.1\nAvailable Quilt Loader versions:\n0.29.1 "
+         "0.29.0-beta.3 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ProcessResult result = cli(c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CommandLineTest, FailingListingPrintsOneErrorLineAndExits1) {
+    m_service.stop();
+    for (const char* command : {"intermediary-generations", "game-versions", "loader-versions"}) {
+        SCOPED_TRACE(command);
+        ProcessResult result = cli({command});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.starts_with(k_error_prefix)) << result.out;
+        EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+        EXPECT_TRUE(result.out.ends_with("\n"));
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(CommandLineTest, FailedInstallPrintsTheErrorLineAndExits1BeforeWriting) {
+    testing::TempDir temp;
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"client", "-m", "1.8"}, "Could not find Minecraft version 1.8 among supported versions!"},
+        {{"mmc", "-m", "b1.7.3"},
+         "Cannot install b1.7.3 for the client! This version is server-only!"},
+        {{"server", "-m", "1.8.9", "--loader-version", "9.9.9"},
+         "Could not find loader version: 9.9.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--dir", (temp / "target").string()});
+        ProcessResult result = cli(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, std::string(k_error_prefix) + c.error + "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(std::filesystem::exists(temp / "target"));
+    }
+}
+
+TEST_F(CommandLineTest, ServerDefaultDirectoryFallsBackToHomeWithoutWorkingDirectory) {
+    testing::TempDir temp;
+    std::filesystem::create_directories(temp / "gone");
+    std::string script = "cd '" + (temp / "gone").string() + "' && rmdir '" +
+                         (temp / "gone").string() + "' && exec \"$0\" server --help";
+    testing::ProcessOptions options;
+    options.env["HOME"] = (temp / "home").string();
+    ProcessResult result =
+        testing::run_process("/bin/sh", {"-c", script, testing::cli_binary().string()}, options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("[default: " + (temp / "home" / "server").string() + "]"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace
+}  // namespace pellaro::cli
