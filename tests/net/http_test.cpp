@@ -65,9 +65,11 @@ TEST_F(HttpTest, BytesComeBackUnchanged) {
     EXPECT_EQ(*body, binary);
 }
 
+// The body of a redirect is skipped, not mistaken for an error page or for the result.
 TEST_F(HttpTest, RedirectsAreFollowed) {
     fixture.handle("/old", [&](const httplib::Request&, httplib::Response& response) {
         response.set_redirect(url("/new"));
+        response.set_content("<html>moved</html>", "text/html");
     });
     fixture.serve("/new", "moved here", 200, "text/plain");
 
@@ -477,6 +479,29 @@ TEST_F(DownloadFileTest, FileWhereADirectoryShouldBeFailsWithTheSystemError) {
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().message().find("Not a directory"), std::string::npos)
         << done.error().message();
+}
+
+// The server installer starts all library downloads at once over the shared pool.
+TEST_F(DownloadFileTest, ManyConcurrentDownloadsAllLandWhole) {
+    constexpr int k_downloads = 64;
+    for (int i = 0; i < k_downloads; ++i) {
+        fixture.serve("/lib/" + std::to_string(i) + ".jar",
+                      std::string(4096 + i, char('a' + i % 26)), 200, "application/java-archive");
+    }
+    std::vector<std::future<Status>> downloads;
+    for (int i = 0; i < k_downloads; ++i) {
+        downloads.push_back(std::async(std::launch::async, [this, i] {
+            std::string name = std::to_string(i) + ".jar";
+            return download_file(url("/lib/" + name), dir / "libraries" / name);
+        }));
+    }
+    for (int i = 0; i < k_downloads; ++i) {
+        SCOPED_TRACE(i);
+        auto done = downloads[static_cast<std::size_t>(i)].get();
+        ASSERT_TRUE(done) << done.error().message();
+        EXPECT_EQ(read_file(dir / "libraries" / (std::to_string(i) + ".jar")),
+                  std::string(4096 + i, char('a' + i % 26)));
+    }
 }
 
 TEST_F(DownloadFileTest, DroppedConnectionLeavesTheOldFile) {
