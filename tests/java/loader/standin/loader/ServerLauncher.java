@@ -16,7 +16,7 @@ public final class ServerLauncher {
                 properties.load(in);
             }
         }
-        String mainClass = properties.getProperty("launch.mainClass", "standin.loader.StandInServer");
+        String mainClass = properties.getProperty("launch.mainClass");
         System.out.println("stand-in launcher: starting " + mainClass);
         Class.forName(mainClass).getMethod("main", String[].class).invoke(null, (Object) args);
     }

@@ -1,15 +1,17 @@
-// Stand-in for the game server: reports how it was started, and with -Dstandin.wait=true waits
-// for a stop request (SIGTERM or Ctrl-C) and reports it.
-package standin.loader;
+// Stand-in for the loader's game main class (the name the fixture profiles give): reports how it
+// was started, and with -Dstandin.wait=true waits for a stop request (SIGTERM or Ctrl-C) and
+// reports it.
+package net.fabricmc.loader.impl.launch.knot;
 
 import java.io.File;
 import java.util.Arrays;
 import java.util.concurrent.CountDownLatch;
 
-public final class StandInServer {
-    private StandInServer() {}
+public final class KnotServer {
+    private KnotServer() {}
 
     public static void main(String[] args) throws Exception {
+        report("pid", Long.toString(ProcessHandle.current().pid()));
         report("args", Arrays.toString(args));
         report("cwd", new File("").getAbsolutePath());
         report("fabric.gameJarPath", System.getProperty("fabric.gameJarPath"));
@@ -29,7 +31,7 @@ public final class StandInServer {
     }
 
     private static String resourceOwner(String name) {
-        java.net.URL url = StandInServer.class.getClassLoader().getResource(name);
+        java.net.URL url = KnotServer.class.getClassLoader().getResource(name);
         return url == null ? "absent" : url.toString();
     }
 

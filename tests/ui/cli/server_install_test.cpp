@@ -1,0 +1,468 @@
+// Dedicated server installs made by the real program against the fixture service, and servers
+// started by it with the real java: a stand-in loader and a stand-in Plix agent (tests/java)
+// take the place of the real jars, so the launch jar and the carried launcher really run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/fixture_service.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace pellaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view k_success =
+    "Installation complete!\n"
+    "Pellaro has been successfully installed.\n";
+constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
+const std::string k_loader_jar_path =
+    "/releases/net/fabricmc/fabric-loader/0.16.5/fabric-loader-0.16.5.jar";
+const std::string k_plix_file_path = "/api/maven/latest/file/releases/net/pellaromc/plix";
+const std::string k_details_path = "/mc-versions/details/1.8.9.json";
+const std::string k_vanilla_path = "/standin/1.8.9/server.jar";
+
+const std::vector<std::string> k_library_files = {
+    "com/google/code/gson/gson/2.10.1/gson-2.10.1.jar",
+    "com/google/guava/guava/33.0.0-jre/guava-33.0.0-jre.jar",
+    "net/fabricmc/fabric-loader/0.16.5/fabric-loader-0.16.5.jar",
+    "net/fabricmc/sponge-mixin/0.15.3+mixin.0.8.7/sponge-mixin-0.15.3+mixin.0.8.7.jar",
+    "net/pellaromc/plix/plix-1.2.0.jar",
+    "net/pellaromc/verdane-intermediary/1.8.9/verdane-intermediary-1.8.9.jar",
+    "org/ow2/asm/asm-tree/9.7.1/asm-tree-9.7.1.jar",
+    "org/ow2/asm/asm/9.6/asm-9.6.jar",
+    "org/ow2/asm/asm/9.7.1/asm-9.7.1.jar",
+};
+
+fs::path java_fixture(const std::string& name) {
+    return fs::path(PELLARO_TEST_JAVA_DIR) / name;
+}
+
+std::string digest_hex(const std::string& bytes, const EVP_MD* kind) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, kind, nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        static constexpr char k_digits[] = "0123456789abcdef";
+        hex += k_digits[digest[i] >> 4U];
+        hex += k_digits[digest[i] & 0x0FU];
+    }
+    return hex;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    auto lines = lines_of(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> unzip_list(const fs::path& jar) {
+    return lines_of(run_process("/usr/bin/unzip", {"-Z1", jar.string()}).out);
+}
+
+std::string unzip_entry(const fs::path& jar, const std::string& entry) {
+    return run_process("/usr/bin/unzip", {"-p", jar.string(), entry}).out;
+}
+
+// The test build of the program running in the background, its output read as it comes.
+class RunningCli {
+  public:
+    RunningCli(const std::vector<std::string>& args, const std::string& origin,
+               bool own_process_group) {
+        std::vector<std::string> argv_strings = {cli_binary().string()};
+        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& s : argv_strings) {
+            argv.push_back(s.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> env_strings = {"PELLARO_TEST_ORIGIN=" + origin};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (!std::string_view(*e).starts_with("PELLARO_TEST_ORIGIN=")) {
+                env_strings.emplace_back(*e);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& s : env_strings) {
+            envp.push_back(s.data());
+        }
+        envp.push_back(nullptr);
+
+        int out[2];
+        int err[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (own_process_group) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        EXPECT_EQ(posix_spawn(&m_pid, argv_strings[0].c_str(), &actions, &attributes, argv.data(),
+                              envp.data()),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(out[1]);
+        close(err[1]);
+        m_fds = {out[0], err[0]};
+    }
+
+    ~RunningCli() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            finish();
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+    const std::string& out() const { return m_out; }
+
+    // Reads until standard output holds `text`; false after `timeout`.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout = 30s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_out.find(text) == std::string::npos) {
+            if (!read_some(deadline)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads to the end and reaps the program.
+    ProcessResult finish(std::chrono::milliseconds timeout = 60s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (read_some(deadline)) {
+        }
+        ProcessResult result;
+        int status = 0;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(m_pid, SIGKILL);
+        }
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.out = m_out;
+        result.err = m_err;
+        return result;
+    }
+
+  private:
+    bool read_some(std::chrono::steady_clock::time_point deadline) {
+        std::array<pollfd, 2> fds{};
+        int open = 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            fds[i] = {m_fds[i], POLLIN, 0};
+            open += m_fds[i] >= 0 ? 1 : 0;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (open == 0 || left.count() <= 0 ||
+            poll(fds.data(), 2, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (m_fds[i] >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
+                char buffer[4096];
+                ssize_t n = read(m_fds[i], buffer, sizeof buffer);
+                if (n <= 0) {
+                    close(m_fds[i]);
+                    m_fds[i] = -1;
+                } else {
+                    (i == 0 ? m_out : m_err).append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    std::array<int, 2> m_fds{-1, -1};
+    std::string m_out;
+    std::string m_err;
+};
+
+class ServerCli : public ::testing::Test {
+  protected:
+    ServerCli() {
+        m_service.serve_file(k_loader_jar_path, java_fixture("standin-loader.jar"));
+        m_service.serve_file(k_plix_file_path, java_fixture("standin-plix.jar"));
+        m_vanilla = read_file(java_fixture("standin-vanilla-server.jar"));
+        m_service.serve_file(k_vanilla_path, java_fixture("standin-vanilla-server.jar"));
+        serve_details(digest_hex(m_vanilla, EVP_sha1()));
+        m_dir = fs::canonical(m_temp.path()) / "server";
+    }
+
+    void serve_details(const std::string& sha1) {
+        Json details = {{"id", "1.8.9"},
+                        {"normalizedVersion", "1.8.9"},
+                        {"downloads",
+                         {{"server",
+                           {{"sha1", sha1},
+                            {"size", m_vanilla.size()},
+                            {"url", m_service.base_url() + k_vanilla_path}}}}}};
+        m_service.serve(k_details_path, details.dump());
+    }
+
+    std::vector<std::string> server_args(const std::string& version = "1.8.9") const {
+        return {"server", "-m", version, "--loader-version", "0.16.5", "--dir", m_dir.string()};
+    }
+
+    ProcessResult run(std::vector<std::string> args, std::vector<std::string> extra = {}) {
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_cli(args, m_service.base_url());
+    }
+
+    std::vector<std::string> run_args(std::vector<std::string> before_run,
+                                      std::vector<std::string> run_options) const {
+        auto args = server_args();
+        args.insert(args.end(), before_run.begin(), before_run.end());
+        args.emplace_back("run");
+        args.insert(args.end(), {"--java", PELLARO_TEST_JAVA});
+        args.insert(args.end(), run_options.begin(), run_options.end());
+        return args;
+    }
+
+    fs::path transformed_jar() const {
+        return m_dir / ".pellaro/transformedServerJars" /
+               (digest_hex(m_vanilla, EVP_sha256()) + ".jar");
+    }
+
+    FixtureService m_service;
+    TempDir m_temp;
+    fs::path m_dir;
+    std::string m_vanilla;
+};
+
+TEST_F(ServerCli, InstallWritesLibrariesAndTheLaunchJar) {
+    auto result = run(server_args());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(result.out.starts_with(k_success)) << result.out;
+
+    std::vector<std::string> libraries;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir / "libraries")) {
+        if (entry.is_regular_file()) {
+            libraries.push_back(fs::relative(entry.path(), m_dir / "libraries").string());
+        }
+    }
+    std::sort(libraries.begin(), libraries.end());
+    EXPECT_EQ(libraries, k_library_files);
+    EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
+
+    const fs::path jar = m_dir / "fabric-server-launch.jar";
+    auto names = unzip_list(jar);
+    ASSERT_GE(names.size(), 4U);
+    EXPECT_EQ(names.front(), "META-INF/");
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"pellaro-args.json", "META-INF/MANIFEST.MF",
+                                        "fabric-server-launch.properties"}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "META-INF/MANIFEST.MF"), 1);
+    EXPECT_NE(std::find(names.begin(), names.end(),
+                        "META-INF/versions/21/net/pellaromc/server_launcher/ServerLauncher.class"),
+              names.end());
+
+    const std::string manifest = unzip_entry(jar, "META-INF/MANIFEST.MF");
+    EXPECT_TRUE(manifest.starts_with(
+        "Manifest-Version: 1.0\r\nMain-Class: net.pellaromc.server_launcher.ServerLauncher\r\n"))
+        << manifest;
+    EXPECT_TRUE(manifest.ends_with("\r\nMinecraft-Version: 1.8.9\r\r\n")) << manifest;
+    std::string unfolded = manifest;
+    for (std::size_t at; (at = unfolded.find("\r\n ")) != std::string::npos;) {
+        unfolded.erase(at, 3);
+    }
+    for (const auto& file : k_library_files) {
+        EXPECT_NE(unfolded.find(" libraries/" + file), std::string::npos) << file;
+    }
+    EXPECT_EQ(unzip_entry(jar, "pellaro-args.json"),
+              R"({"plix_jar":"libraries/net/pellaromc/plix/plix-1.2.0.jar",)"
+              R"("main_class":"standin.loader.ServerLauncher",)"
+              R"("jvm_args":["-Dlog4j2.formatMsgNoLookups=true"]})");
+    EXPECT_EQ(unzip_entry(jar, "fabric-server-launch.properties"),
+              "launch.mainClass=net.fabricmc.loader.impl.launch.knot.KnotServer\n");
+    EXPECT_EQ(run_process("/usr/bin/unzip", {"-tq", jar.string()}).status, 0);
+}
+
+TEST_F(ServerCli, RunsTheServerWithoutPlix) {
+    auto result = run(run_args({"--exclude-plix"}, {"--args", "-Dstandin.marker=plain -Xmx64m"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    EXPECT_NE(result.out.find(k_success), std::string::npos) << result.out;
+    EXPECT_TRUE(has_line(
+        result.out, "stand-in launcher: starting net.fabricmc.loader.impl.launch.knot.KnotServer"))
+        << result.out;
+    EXPECT_TRUE(has_line(result.out, "stand-in server args: [nogui]"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server cwd: " + m_dir.string()));
+    EXPECT_TRUE(has_line(result.out, "stand-in server plix: absent"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server marker: plain"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server fabric.gameJarPath: null"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server state: done"));
+    EXPECT_EQ(read_file(m_dir / "server.jar"), m_vanilla);
+    EXPECT_FALSE(fs::exists(m_dir / "libraries/net/pellaromc/plix"));
+}
+
+TEST_F(ServerCli, RunsTheServerThroughTheLauncherWithPlix) {
+    auto result = run(run_args({}, {"--args", "-Dstandin.marker=agent"}));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const std::string prepared = transformed_jar().string();
+    EXPECT_TRUE(has_line(result.out, "stand-in plix agent loaded")) << result.out;
+    EXPECT_TRUE(has_line(result.out, "stand-in server plix: true"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server marker: agent"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server args: [nogui]"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server fabric.gameJarPath: " + prepared));
+    EXPECT_TRUE(has_line(result.out, "stand-in server loader.gameJarPath: " + prepared));
+    EXPECT_TRUE(has_line(result.out, "stand-in server cwd: " + m_dir.string()));
+    // The copy of the server jar lacks what the libraries also hold.
+    EXPECT_EQ(unzip_list(transformed_jar()),
+              (std::vector<std::string>{"META-INF/", "standin/", "vanilla/", "vanilla/Only.txt"}));
+}
+
+TEST_F(ServerCli, SecondRunReusesAndAnotherVersionReinstalls) {
+    auto first = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_NE(first.out.find(k_success), std::string::npos);
+
+    m_service.clear_requests();
+    auto second = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out.find("Installation complete!"), std::string::npos) << second.out;
+    EXPECT_TRUE(has_line(second.out, "stand-in server state: done"));
+    EXPECT_EQ(m_service.request_count("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json"), 0U);
+    EXPECT_EQ(m_service.request_count(k_vanilla_path), 0U);
+
+    auto args = run_args({"--exclude-plix"}, {});
+    args[2] = "1.14.4";
+    auto other = run(args);
+    ASSERT_EQ(other.status, 0) << other.out << other.err;
+    EXPECT_NE(other.out.find(k_success), std::string::npos) << other.out;
+    EXPECT_TRUE(unzip_entry(m_dir / "fabric-server-launch.jar", "META-INF/MANIFEST.MF")
+                    .ends_with("\r\nMinecraft-Version: 1.14.4\r\r\n"));
+}
+
+TEST_F(ServerCli, FailuresGiveOneErrorLine) {
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::vector<std::string> extra;
+        std::string want;  // the error's text; "*" prefix: only its start is fixed
+    };
+    const std::string bad_sha1(40, '0');
+    const Case cases[] = {
+        {"server.jar checksum",
+         [&] { serve_details(bad_sha1); },
+         {"--download-minecraft"},
+         "Downloaded file " + (m_dir / "server.jar").string() +
+             " does not match its record: SHA-1 " + digest_hex(m_vanilla, EVP_sha1()) +
+             " instead of " + bad_sha1},
+        {"failing library",
+         [&] {
+             m_service.fault("/releases/com/google/guava/guava/33.0.0-jre/guava-33.0.0-jre.jar",
+                             Fault::not_found);
+         },
+         {},
+         "*Failed to download library: "},
+        {"unsafe library",
+         [&] {
+             m_service.serve("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json",
+                             R"({"id":"x","mainClass":"a.B","libraries":[)"
+                             R"({"name":"evil:x:../../../../tmp","url":"http://127.0.0.1:1/"}]})");
+         },
+         {},
+         "Library evil:x:../../../../tmp would be written outside the libraries directory: "
+         "evil/x/../../../../tmp/x-../../../../tmp.jar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto result = run(server_args(), c.extra);
+        EXPECT_EQ(result.status, 1);
+        ASSERT_EQ(lines_of(result.out).size(), 1U) << result.out;
+        if (c.want.starts_with("*")) {
+            EXPECT_TRUE(result.out.starts_with(std::string(k_error) + c.want.substr(1)))
+                << result.out;
+        } else {
+            EXPECT_EQ(result.out, std::string(k_error) + c.want + "\n");
+        }
+        EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
+        fs::remove_all(m_dir);
+        m_service.clear_fault("/releases/com/google/guava/guava/33.0.0-jre/guava-33.0.0-jre.jar");
+        serve_details(digest_hex(m_vanilla, EVP_sha1()));
+    }
+}
+
+// What a container's stop does: SIGTERM to the installer, which must reach the server.
+TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
+    for (bool plix : {false, true}) {
+        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
+        RunningCli cli(
+            run_args(plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"},
+                     {"--args", "-Dstandin.wait=true"}),
+            m_service.base_url(), false);
+        ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
+            << cli.out();
+        ASSERT_EQ(kill(cli.pid(), SIGTERM), 0);
+        auto result = cli.finish();
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_TRUE(
+            has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
+            << result.out;
+    }
+}
+
+// What Ctrl-C in a terminal does: SIGINT to the whole foreground process group. The installer
+// outlives the server and ends normally.
+TEST_F(ServerCli, InterruptLetsTheServerStopFirst) {
+    RunningCli cli(run_args({"--exclude-plix"}, {"--args", "-Dstandin.wait=true"}),
+                   m_service.base_url(), true);
+    ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
+        << cli.out();
+    auto out = cli.out();
+    auto pid_at = out.find("stand-in server pid: ");
+    ASSERT_NE(pid_at, std::string::npos);
+    const pid_t server = std::stoi(out.substr(pid_at + 21));
+
+    ASSERT_EQ(kill(-cli.pid(), SIGINT), 0);
+    auto result = cli.finish();
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(
+        has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
+        << result.out;
+    EXPECT_EQ(kill(server, 0), -1);
+}
+
+}  // namespace
+}  // namespace pellaro::testing
