@@ -7,8 +7,10 @@ namespace pellaro::cli {
 
 void show_progress(ProgressReceiver& updates, ProgressBar& bar) {
     while (auto update = updates.recv()) {
-        bar.println(update->text);
+        // Position first: the bar drawn under the new line then already shows it (position
+        // draws alone are rate-limited, and the last one before the end would be lost).
         bar.set_position(position_for(update->fraction));
+        bar.println(update->text);
     }
 }
 

@@ -91,6 +91,29 @@ TEST_F(CommandLineTest, VersionFlagPrintsNameAndVersion) {
     }
 }
 
+TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
+    struct Case {
+        std::string filter;
+        std::string style;
+    };
+    const Case cases[] = {
+        {"pellaro_installer=trace", "always"},
+        {"debug", "never"},
+        {"nonsense", "auto"},
+        {",,=,x=", "sometimes"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter + " / " + c.style);
+        testing::ProcessOptions options;
+        options.env = {{"PELLARO_LOG", c.filter}, {"PELLARO_LOG_STYLE", c.style}};
+        ProcessResult result = run_cli({"intermediary-generations"}, m_service.base_url(), options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "Latest Generation: 3\nStable Generation: 2\n");
+        EXPECT_EQ(result.err, "");  // the program's own code writes no log records
+    }
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWith2AndPrintUsageOnStderr) {
     struct Case {
         std::vector<std::string> args;
