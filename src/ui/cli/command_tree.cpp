@@ -5,7 +5,12 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "ui/cli/help_formatter.hpp"
 #include "ui/locations.hpp"

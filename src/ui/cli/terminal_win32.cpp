@@ -1,6 +1,5 @@
 #include "ui/cli/terminal.hpp"
 
-#include <io.h>
 #include <windows.h>
 
 namespace pellaro::cli::terminal {
