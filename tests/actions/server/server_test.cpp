@@ -229,6 +229,24 @@ TEST_F(ServerRun, JavaThatCannotStartIsAnError) {
     }
 }
 
+TEST_F(ServerRun, PlainInstallReportsTheDirectoryAsTyped) {
+    ScopedCwd cwd(m_root);
+    auto [sender, receiver] = util::make_channel<ProgressUpdate>();
+    auto status = install(sender, inputs_for(*s_service, net::LoaderType::fabric, 2), "server",
+                          DownloadMinecraft::no, IncludePlix::no);
+    ASSERT_TRUE(status) << status.error().message();
+    std::optional<ProgressUpdate> last;
+    while (auto update = receiver.try_recv()) {
+        last = std::move(update);
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->fraction, 1.0F);
+    EXPECT_EQ(last->text,
+              "Installed Pellaro Server for Minecraft 1.8.9 using Fabric Loader 0.16.5 to server");
+    EXPECT_TRUE(fs::exists(m_dir / "fabric-server-launch.jar"));
+    EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
+}
+
 bool wait_for_file(const fs::path& file) {
     for (int i = 0; i < 200 && !fs::exists(file); ++i) {
         std::this_thread::sleep_for(25ms);

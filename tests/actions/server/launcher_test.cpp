@@ -1,0 +1,176 @@
+// The carried server launcher run by the real java from a launch jar built by write_launch_jar,
+// in a server directory laid out by hand: the stand-in loader and Plix agent (tests/java) show
+// what the second process was given.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "actions/server/launch_jar.hpp"
+#include "actions/server/zip_files.hpp"
+#include "resources.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::actions::server {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+
+std::string sha256_hex(const std::string& bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        static constexpr char k_digits[] = "0123456789abcdef";
+        hex += k_digits[digest[i] >> 4U];
+        hex += k_digits[digest[i] & 0x0FU];
+    }
+    return hex;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+class Launcher : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::canonical(m_temp.path());
+        const fs::path java_dir = PELLARO_TEST_JAVA_DIR;
+        fs::create_directories(m_dir / "libraries/standin");
+        fs::copy_file(java_dir / "standin-loader.jar", m_dir / "libraries/standin/loader.jar");
+        fs::copy_file(java_dir / "standin-plix.jar", m_dir / "libraries/standin/plix.jar");
+        fs::copy_file(java_dir / "standin-vanilla-server.jar", m_dir / "server.jar");
+
+        LaunchJarInputs inputs;
+        inputs.server_dir = m_dir;
+        inputs.loader = net::LoaderType::fabric;
+        inputs.game_version_id = "1.8.9";
+        inputs.launch_main_class = "standin.loader.ServerLauncher";
+        inputs.properties_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
+        inputs.jvm_args = {"-Dstandin.marker=from-profile"};
+        inputs.library_paths = {m_dir / "libraries/standin/loader.jar",
+                                m_dir / "libraries/standin/plix.jar"};
+        inputs.plix_jar = m_dir / "libraries/standin/plix.jar";
+        ASSERT_TRUE(write_launch_jar(inputs));
+    }
+
+    ProcessResult java(std::vector<std::string> args,
+                       std::map<std::string, std::string> env = {}) const {
+        testing::ProcessOptions options;
+        options.cwd = m_dir;
+        options.env = std::move(env);
+        options.unset_env = {"PELLARO_SERVERLAUNCHER_DEBUG"};
+        return testing::run_process(PELLARO_TEST_JAVA, args, options);
+    }
+
+    ProcessResult start(std::map<std::string, std::string> env = {}) const {
+        return java({"-Dstandin.marker=m", "-jar", (m_dir / "fabric-server-launch.jar").string(),
+                     "nogui", "--port", "1"},
+                    std::move(env));
+    }
+
+    fs::path transformed(const fs::path& server_jar) const {
+        return m_dir / ".pellaro/transformedServerJars" /
+               (sha256_hex(testing::read_file(server_jar)) + ".jar");
+    }
+
+    testing::TempDir m_temp;
+    fs::path m_dir;
+};
+
+TEST_F(Launcher, StartsTheServerWithTheAgentAndThePreparedJar) {
+    auto result = start();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+
+    const std::string prepared = transformed(m_dir / "server.jar").string();
+    EXPECT_TRUE(has_line(result.out, "stand-in plix agent loaded")) << result.out;
+    EXPECT_TRUE(has_line(result.out, "stand-in server plix: true"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server args: [nogui, --port, 1]"));
+    // The installer's own JVM options come after the profile's, so they win.
+    EXPECT_TRUE(has_line(result.out, "stand-in server marker: m"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server fabric.gameJarPath: " + prepared));
+    EXPECT_TRUE(has_line(result.out, "stand-in server loader.gameJarPath: " + prepared));
+    EXPECT_TRUE(has_line(result.out,
+                         "stand-in launcher: starting "
+                         "net.fabricmc.loader.impl.launch.knot.KnotServer"));
+    // The Plix jar is not a library to strip; the loader jar is.
+    EXPECT_EQ(testing::entry_names(testing::read_zip(prepared)),
+              (std::vector<std::string>{"META-INF/", "standin/", "vanilla/", "vanilla/Only.txt"}));
+}
+
+TEST_F(Launcher, ProfileJvmArgumentsReachTheServer) {
+    auto result = java({"-jar", (m_dir / "fabric-server-launch.jar").string(), "nogui"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(has_line(result.out, "stand-in server marker: from-profile")) << result.out;
+    EXPECT_TRUE(has_line(result.out, "stand-in server args: [nogui]"));
+}
+
+TEST_F(Launcher, ServerJarNameComesFromThePropertiesFile) {
+    for (const char* file :
+         {"fabric-server-launcher.properties", "quilt-server-launcher.properties"}) {
+        SCOPED_TRACE(file);
+        const fs::path custom = m_dir / (std::string(file) + ".jar");
+        testing::write_zip(custom, {{"custom/" + std::string(file), "x"}});
+        testing::write_file(m_dir / file, "serverJar=" + custom.filename().string() + "\n");
+        auto result = start();
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_TRUE(has_line(result.out,
+                             "stand-in server fabric.gameJarPath: " + transformed(custom).string()))
+            << result.out;
+        fs::remove(m_dir / file);
+    }
+}
+
+TEST_F(Launcher, PreparedJarIsReusedByItsDigest) {
+    const fs::path prepared = transformed(m_dir / "server.jar");
+    fs::create_directories(prepared.parent_path());
+    testing::write_zip(prepared, {{"from/an/earlier/start", "kept"}});
+    const std::string before = testing::read_file(prepared);
+
+    auto result = start({{"PELLARO_SERVERLAUNCHER_DEBUG", "TRUE"}});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(testing::read_file(prepared), before);
+    EXPECT_NE(result.out.find("/DEBUG] (ServerLauncher) Reusing transformed server jar " +
+                              prepared.string()),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(Launcher, FailuresAreLoggedAndNothingIsStarted) {
+    const fs::path carried = m_dir / "carried.jar";
+    auto bytes = resources::bytes("server-launcher.jar");
+    testing::write_file(carried,
+                        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"no arguments file",
+         {"-jar", carried.string()},
+         "/ERROR] (ServerLauncher) Failed to read pellaro launch arguments:"},
+        {"no server jar",
+         {"-jar", (m_dir / "fabric-server-launch.jar").string()},
+         "/ERROR] (ServerLauncher) Failed to transform server jar:"},
+    };
+    fs::rename(m_dir / "server.jar", m_dir / "elsewhere.jar");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = java(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(c.want), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("stand-in"), std::string::npos) << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace pellaro::actions::server
