@@ -295,6 +295,17 @@ TEST_F(LaunchJar, BrokenLauncherJarIsAZipError) {
     EXPECT_EQ(written.error().message(), "launcher jar: Not a zip archive");
 }
 
+TEST_F(LaunchJar, PlixNeedsTheLauncherManifest) {
+    const auto launcher = m_temp / "launcher.jar";
+    testing::write_zip(launcher, {{"ok/Entry.class", "cafebabe"}});
+    const std::string bytes = testing::read_file(launcher);
+    auto written =
+        write_launch_jar(quilt_plix_inputs(), std::as_bytes(std::span(bytes.data(), bytes.size())));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), "launcher jar manifest: No such file");
+    EXPECT_FALSE(fs::exists(m_server / "quilt-server-launch.jar"));
+}
+
 TEST(RelativeInside, ComparesWholeComponents) {
     struct Case {
         fs::path path;
