@@ -21,7 +21,9 @@ namespace {
 
 constexpr long k_max_redirects = 10;
 constexpr long k_connect_timeout_ms = 30'000;
-constexpr long k_max_connections_per_host = 6;
+// HTTP/2 hosts multiplex every transfer over one connection; this bounds HTTP/1.1 hosts, where
+// each concurrent download needs a connection of its own (a server install starts dozens).
+constexpr long k_max_connections_per_host = 64;
 // How long curl_multi_poll may sleep when nothing happens; curl's own timers and
 // curl_multi_wakeup end the sleep earlier.
 constexpr int k_idle_poll_ms = 60'000;

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -25,7 +27,7 @@ std::string substitute(std::string text, const std::string& base, const std::str
     return text;
 }
 
-FixtureService::FixtureService(std::filesystem::path data_root)
+FixtureService::FixtureService(std::filesystem::path data_root, int port)
     : m_data_root(std::move(data_root)), m_server(std::make_unique<httplib::Server>()) {
     // Many concurrent downloads: one thread per connection, as a real server would allow.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
@@ -35,9 +37,24 @@ FixtureService::FixtureService(std::filesystem::path data_root)
     m_server->set_keep_alive_timeout(0);
     m_server->Get(".*",
                   [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    int listening_socket = -1;
+    m_server->set_socket_options([&listening_socket](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening_socket = sock;
+    });
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
     if (m_port <= 0) {
         throw std::runtime_error("fixture service: cannot bind 127.0.0.1");
+    }
+    // The library listens with a backlog of 5: dozens of simultaneous connections (concurrent
+    // downloads) would overflow it and wait a second for a SYN retry. Listening again widens it.
+    if (listening_socket >= 0) {
+        ::listen(listening_socket, 1024);
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() is a no-op until the server loop runs; a service stopped right away would never end.

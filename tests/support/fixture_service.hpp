@@ -45,7 +45,8 @@ class FixtureService {
     // The repository's fixture data (tests/data), located at build time.
     static std::filesystem::path default_data_root();
 
-    explicit FixtureService(std::filesystem::path data_root = default_data_root());
+    // Listens on `port` of 127.0.0.1, or on an ephemeral port when it is 0.
+    explicit FixtureService(std::filesystem::path data_root = default_data_root(), int port = 0);
     ~FixtureService();
     FixtureService(const FixtureService&) = delete;
     FixtureService& operator=(const FixtureService&) = delete;
