@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -69,6 +72,22 @@ std::vector<std::string> class_path_of(const fs::path& jar) {
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+// Answers with its head and one byte of the body, then nothing until released (or 30 s): the
+// client learns at once what the connection is, so other requests need not wait behind it.
+std::atomic<bool> g_release_trickles{false};
+void trickle(const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "application/java-archive",
+                                  [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (offset == 0) {
+                                          return sink.write("P", 1);
+                                      }
+                                      for (int i = 0; i < 1500 && !g_release_trickles; ++i) {
+                                          std::this_thread::sleep_for(20ms);
+                                      }
+                                      return false;
+                                  });
 }
 
 // One service for the suite (stopping one waits for its idle connections to time out). Each test
@@ -340,20 +359,23 @@ TEST_F(ServerInstall, QuiltNeedsLauncherMainClass) {
 }
 
 TEST_F(ServerInstall, AFailingLibraryCancelsTheOthers) {
-    // The failing one first: on plain HTTP the client holds later requests to a host until the
-    // first answer shows whether the connection can carry several at once.
-    serve_fabric_profile(Json::array(
-        {library("missing:gone:1"), library("slow:stalls:1"), library("slow:stalls:2")}));
-    m_service.fault("/releases/slow/stalls/1/stalls-1.jar", testing::Fault::stall);
-    m_service.fault("/releases/slow/stalls/2/stalls-2.jar", testing::Fault::stall);
+    g_release_trickles = false;
+    // The failing one on a port where nothing listens: it fails at once, whatever the client
+    // does with the other requests to the service.
+    Json refused = {{"name", "missing:gone:1"}, {"url", "http://127.0.0.1:1/"}};
+    serve_fabric_profile(
+        Json::array({library("slow:trickles:1"), refused, library("slow:trickles:2")}));
+    m_service.handle("/releases/slow/trickles/1/trickles-1.jar", trickle);
+    m_service.handle("/releases/slow/trickles/2/trickles-2.jar", trickle);
     const auto start = std::chrono::steady_clock::now();
     auto status = install(net::LoaderType::fabric, DownloadMinecraft::no, IncludePlix::no);
     const auto took = std::chrono::steady_clock::now() - start;
+    g_release_trickles = true;
 
     ASSERT_FALSE(status);
     EXPECT_TRUE(status.error().message().starts_with("Failed to download library: "))
         << status.error().message();
-    EXPECT_NE(status.error().message().find("/releases/missing/gone/1/gone-1.jar"),
+    EXPECT_NE(status.error().message().find("http://127.0.0.1:1/missing/gone/1/gone-1.jar"),
               std::string::npos)
         << status.error().message();
     EXPECT_LT(took, 10s);
