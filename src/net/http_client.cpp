@@ -173,7 +173,11 @@ class HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_USERAGENT, m_user_agent.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+        // Over TLS, wait for the first connection's protocol so that concurrent transfers share
+        // one HTTP/2 connection. Plain HTTP is HTTP/1.1 here: waiting would queue each transfer
+        // behind a running one instead of opening a connection of its own.
+        const bool tls = normalized.starts_with("https:") || normalized.starts_with("HTTPS:");
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, tls ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, k_connect_timeout_ms);

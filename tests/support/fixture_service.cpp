@@ -283,7 +283,13 @@ void FixtureService::route(const httplib::Request& rq, httplib::Response& rs) {
                 return;
             case Fault::stall:
                 rs.set_content_provider(
-                    1000, "application/json", [this](size_t, size_t, httplib::DataSink&) {
+                    1000, "application/json",
+                    [this](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset == 0) {
+                            // The head and a first byte go out; then the body stalls.
+                            sink.write("[", 1);
+                            return true;
+                        }
                         while (!m_stopping) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
                         }
