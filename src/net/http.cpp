@@ -1,8 +1,14 @@
 #include "net/http.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "net/charset.hpp"
 #include "net/http_client.hpp"
@@ -61,30 +67,113 @@ Status remove_existing_file(const fs::path& path) {
     return {};
 }
 
-Status write_whole_file(const fs::path& path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return fail(InstallerError::last_os_error(path));
+// The body of one download, written to a temporary file beside the target as it arrives, so that
+// memory stays small however many downloads run at once. The file (and missing parent
+// directories) is only created once a successful response starts to arrive; commit() then puts it
+// in place of the target, and a failed download leaves nothing behind but those directories.
+class PartialFile {
+  public:
+    explicit PartialFile(fs::path target) : m_target(std::move(target)) {}
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+    ~PartialFile() {
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+        if (m_committed) {
+            return;
+        }
+        std::error_code ec;
+        if (!m_temp.empty()) {
+            fs::remove(m_temp, ec);
+        }
+        // Directories made for this download go too, unless something else is in them by now.
+        for (const fs::path& dir : m_created_dirs) {
+            fs::remove(dir, ec);
+        }
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int saved_errno = errno;
-    if (std::fclose(file) != 0 && written) {
-        return fail(InstallerError::last_os_error(path));
+
+    Status append(std::string_view piece) {
+        TRY(open());
+        if (std::fwrite(piece.data(), 1, piece.size(), m_file) != piece.size()) {
+            return fail(InstallerError::last_os_error(m_target));
+        }
+        return {};
     }
-    if (!written) {
-        return fail(InstallerError::io(std::error_code(saved_errno, std::system_category()), path));
+
+    Status commit() {
+        TRY(open());  // an empty body still makes a file
+        std::FILE* file = std::exchange(m_file, nullptr);
+        if (std::fclose(file) != 0) {
+            return fail(InstallerError::last_os_error(m_target));
+        }
+        TRY(remove_existing_file(m_target));
+        std::error_code ec;
+        fs::rename(m_temp, m_target, ec);
+        if (ec) {
+            return fail(InstallerError::io(ec, m_target));
+        }
+        m_committed = true;
+        return {};
     }
-    return {};
-}
+
+  private:
+    Status open() {
+        if (m_file != nullptr) {
+            return {};
+        }
+        std::error_code ec;
+        for (fs::path dir = m_target.parent_path(); !dir.empty() && !fs::exists(dir, ec);
+             dir = dir.parent_path()) {
+            m_created_dirs.push_back(dir);
+            if (dir == dir.parent_path()) {
+                break;
+            }
+        }
+        TRY(create_parent_directories(m_target));
+        TRY_ASSIGN(int fd, create_temp_file());
+        m_file = ::fdopen(fd, "wb");
+        if (m_file == nullptr) {
+            ::close(fd);
+            return fail(InstallerError::last_os_error(m_target));
+        }
+        return {};
+    }
+
+    // A new file beside the target, mode 0666 before the umask like any downloaded file.
+    Result<int> create_temp_file() {
+        static thread_local std::mt19937_64 random{std::random_device{}()};
+        for (int attempt = 0;; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".part-%016llx",
+                          static_cast<unsigned long long>(random()));
+            fs::path temp = m_target.string() + suffix;
+            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                m_temp = std::move(temp);
+                return fd;
+            }
+            if (errno != EEXIST || attempt == 10) {
+                return fail(InstallerError::last_os_error(m_target));
+            }
+        }
+    }
+
+    fs::path m_target;
+    fs::path m_temp;
+    std::vector<fs::path> m_created_dirs;  // deepest first
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
 
 }  // namespace
 
 Status download_file(std::string_view url, const fs::path& path, std::stop_token stop) {
-    // Fetch first: a failed download must leave the disk as it was.
-    TRY_ASSIGN(Bytes body, get_bytes_client(client(), url, std::move(stop)));
-    TRY(create_parent_directories(path));
-    TRY(remove_existing_file(path));
-    return write_whole_file(path, body);
+    PartialFile partial(path);
+    TRY(client().get_streamed(
+        url, [&partial](std::string_view piece) { return partial.append(piece); },
+        std::move(stop)));
+    return partial.commit();
 }
 
 }  // namespace pellaro::net

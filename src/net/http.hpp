@@ -46,8 +46,10 @@ Result<T> get_json(std::string_view url) {
     return get_json_client<T>(client(), url);
 }
 
-// Fetches `url` whole, then creates the parent directories of `path`, replaces whatever file is
-// there and writes the body. Nothing on disk is touched when the fetch fails.
+// Downloads `url` to `path`: the body streams into a temporary file beside `path` (parent
+// directories are created once a successful response arrives), which then replaces whatever file
+// is at `path`; a directory there is an error. A failed or cancelled download leaves `path` as it
+// was and removes what it created.
 Status download_file(std::string_view url, const std::filesystem::path& path,
                      std::stop_token stop = {});
 

@@ -46,11 +46,13 @@ std::string status_text(long status, const std::string& reason) {
 
 // One queued or running GET. Owned jointly by the calling thread and the I/O thread.
 struct Transfer {
-    enum class Abort { none, too_large, bad_status };
+    enum class Abort { none, too_large, bad_status, sink_failed };
 
     CURL* easy = nullptr;
     std::string url;
     std::optional<std::size_t> body_limit;
+    BodySink sink;  // when set, the body goes here instead of into response.body
+    std::optional<InstallerError> sink_error;
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
     Abort abort = Abort::none;
@@ -81,6 +83,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (transfer.body_limit && transfer.response.body.size() + length > *transfer.body_limit) {
         transfer.abort = Transfer::Abort::too_large;
         return 0;
+    }
+    if (transfer.sink) {
+        if (Status written = transfer.sink(std::string_view(data, length)); !written) {
+            transfer.sink_error = std::move(written).error();
+            transfer.abort = Transfer::Abort::sink_failed;
+            return 0;
+        }
+        return length;
     }
     transfer.response.body.append(data, length);
     return length;
@@ -138,10 +148,11 @@ class HttpClient::Impl {
     }
 
     Result<HttpResponse> get(std::string_view url, std::optional<std::size_t> body_limit,
-                             std::stop_token stop) {
+                             std::stop_token stop, BodySink sink = {}) {
         auto transfer = std::make_shared<Transfer>();
         transfer->url = std::string(url);
         transfer->body_limit = body_limit;
+        transfer->sink = std::move(sink);
         TRY(configure(*transfer));
         auto finished = transfer->done.get_future();
         if (!submit(transfer)) {
@@ -227,6 +238,9 @@ class HttpClient::Impl {
         const std::string& url = transfer.url;
         if (transfer.cancelled) {
             return fail(InstallerError::http("request", url, "the transfer was cancelled"));
+        }
+        if (transfer.abort == Transfer::Abort::sink_failed) {
+            return fail(std::move(*transfer.sink_error));
         }
         if (transfer.abort == Transfer::Abort::too_large) {
             return fail(InstallerError::http("body", url,
@@ -348,6 +362,11 @@ HttpClient::~HttpClient() = default;
 Result<HttpResponse> HttpClient::get(std::string_view url, std::optional<std::size_t> body_limit,
                                      std::stop_token stop) {
     return m_impl->get(url, body_limit, std::move(stop));
+}
+
+Result<HttpResponse> HttpClient::get_streamed(std::string_view url, BodySink sink,
+                                              std::stop_token stop) {
+    return m_impl->get(url, std::nullopt, std::move(stop), std::move(sink));
 }
 
 HttpClient& client() {

@@ -6,6 +6,7 @@
 // Nothing (curl, the thread) exists before the first call of client().
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -29,6 +30,9 @@ struct HttpResponse {
 // as the bound is passed, so memory stays bounded.
 inline constexpr std::size_t k_max_decoded_body = std::size_t{64} * 1024 * 1024;
 
+// Receives a body piece by piece, on the client's I/O thread; a failure ends the transfer with it.
+using BodySink = std::function<Status(std::string_view piece)>;
+
 class HttpClient {
   public:
     HttpClient();
@@ -42,6 +46,12 @@ class HttpClient {
     // requested before the transfer ends. Every failure names the URL.
     Result<HttpResponse> get(std::string_view url, std::optional<std::size_t> body_limit,
                              std::stop_token stop = {});
+
+    // Like get() without a body limit, but the body of a successful response is handed to `sink`
+    // as it arrives instead of being kept (the returned body is empty). `sink` is never called
+    // for an error status. A failure of `sink` is the result.
+    Result<HttpResponse> get_streamed(std::string_view url, BodySink sink,
+                                      std::stop_token stop = {});
 
     class Impl;
 

@@ -514,5 +514,27 @@ TEST_F(DownloadFileTest, DroppedConnectionLeavesTheOldFile) {
     EXPECT_EQ(read_file(dir / "file.jar"), "old");
 }
 
+// The body streams to disk: half a body must leave neither a partial file nor the directories
+// made to hold it.
+TEST_F(DownloadFileTest, DroppedConnectionLeavesNothingOfItsOwn) {
+    fixture.fault("/file.jar", Fault::drop_mid_body);
+
+    auto done = download_file(url("/file.jar"), dir / "new" / "deeper" / "file.jar");
+
+    ASSERT_FALSE(done);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DownloadFileTest, NewFileGetsTheUsualPermissions) {
+    auto done = download_file(url("/file.jar"), dir / "file.jar");
+
+    ASSERT_TRUE(done) << done.error().message();
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    auto perms = std::filesystem::status(dir / "file.jar").permissions();
+    EXPECT_EQ(static_cast<unsigned>(perms), 0666U & ~static_cast<unsigned>(mask));
+}
+
 }  // namespace
 }  // namespace pellaro::net

@@ -1,5 +1,8 @@
 // The fixture service as a standalone program (demo, benchmarks).
 // Usage: pellaro-fixture-service [--data DIR] [--delay-ms N] [--port N] [--port-file FILE]
+//                                [--request-log FILE]
+// The request log, written when the service stops, has one line per request:
+// "<milliseconds since start> <path>".
 // Prints "listening <base url>" and serves until SIGINT/SIGTERM.
 #include <csignal>
 #include <cstring>
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
     int delay_ms = 0;
     int port = 0;
     std::string port_file;
+    std::string request_log;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--data") == 0) {
             data = argv[i + 1];
@@ -21,6 +25,8 @@ int main(int argc, char** argv) {
             delay_ms = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--port") == 0) {
             port = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--request-log") == 0) {
+            request_log = argv[i + 1];
         } else if (std::strcmp(argv[i], "--port-file") == 0) {
             port_file = argv[i + 1];
         }
@@ -47,5 +53,13 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&signals, &signal);
     service.stop();
+    if (!request_log.empty()) {
+        std::ofstream log(request_log);
+        auto paths = service.requests();
+        auto times = service.request_times_ms();
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            log << times[i] << ' ' << paths[i] << '\n';
+        }
+    }
     return 0;
 }

@@ -135,9 +135,15 @@ std::size_t FixtureService::request_count(const std::string& path) const {
     return static_cast<std::size_t>(std::count(m_requests.begin(), m_requests.end(), path));
 }
 
+std::vector<double> FixtureService::request_times_ms() const {
+    std::lock_guard lock(m_mutex);
+    return m_request_times_ms;
+}
+
 void FixtureService::clear_requests() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_request_times_ms.clear();
 }
 
 namespace {
@@ -247,6 +253,9 @@ void FixtureService::route(const httplib::Request& rq, httplib::Response& rs) {
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(rq.path);
+        m_request_times_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
+                .count());
         if (auto h = m_handlers.find(rq.path); h != m_handlers.end()) {
             handler = h->second;
         }

@@ -72,6 +72,8 @@ class FixtureService {
     // Request paths in arrival order.
     std::vector<std::string> requests() const;
     std::size_t request_count(const std::string& path) const;
+    // When each request of requests() arrived, in milliseconds since the service started.
+    std::vector<double> request_times_ms() const;
     void clear_requests();
 
     // Stops answering (a stopped service refuses connections).
@@ -89,6 +91,8 @@ class FixtureService {
     std::map<std::string, Handler> m_handlers;
     std::map<std::string, Fault> m_faults;
     std::vector<std::string> m_requests;
+    std::vector<double> m_request_times_ms;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::chrono::milliseconds m_delay{0};
     std::atomic<bool> m_stopping{false};
 };
