@@ -32,6 +32,8 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     // Many concurrent downloads: one thread per connection, as a real server would allow.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
     m_server->set_keep_alive_max_count(1000);
+    // Head and body go out in separate writes; without this the body waits for a delayed ACK.
+    m_server->set_tcp_nodelay(true);
     // An idle kept-alive connection holds its server thread until this time-out, and stop() waits
     // for it: close idle connections at once (back-to-back requests still share one).
     m_server->set_keep_alive_timeout(0);
