@@ -10,7 +10,7 @@ runs="${1:-3}"
 delay_ms=50
 libraries=40
 
-scripts/setup > /dev/null
+[ -n "${PELLARO_BENCH_NO_SETUP:-}" ] || scripts/setup > /dev/null
 build=build
 installer="$build/tests/pellaro-installer-testbuild"  # the Release program; origins from the env
 service="$build/pellaro-fixture-service"
