@@ -1,5 +1,7 @@
 #include "net/charset.hpp"
 
+#include "util/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -113,59 +115,6 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
-// UTF-8 with one U+FFFD per maximal invalid subpart, as web clients do.
-std::string decode_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        int needed = 0;
-        unsigned char lower = 0x80;
-        unsigned char upper = 0xBF;
-        char32_t code_point = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-            code_point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            lower = lead == 0xE0 ? 0xA0 : 0x80;
-            upper = lead == 0xED ? 0x9F : 0xBF;
-            code_point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            lower = lead == 0xF0 ? 0x90 : 0x80;
-            upper = lead == 0xF4 ? 0x8F : 0xBF;
-            code_point = lead & 0x07;
-        } else {
-            append_utf8(out, k_replacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        int seen = 0;
-        while (seen < needed && j < bytes.size()) {
-            auto next = static_cast<unsigned char>(bytes[j]);
-            if (next < lower || next > upper) {
-                break;
-            }
-            code_point = (code_point << 6) | (next & 0x3F);
-            lower = 0x80;
-            upper = 0xBF;
-            ++seen;
-            ++j;
-        }
-        append_utf8(out, seen == needed ? code_point : k_replacement);
-        i = j;
-    }
-    return out;
-}
-
 std::string decode_windows_1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -229,7 +178,7 @@ std::string decode_text(std::string_view body, std::string_view content_type) {
         case Encoding::utf8:
             break;
     }
-    return decode_utf8(body);
+    return util::utf8_lossy(body);  // one U+FFFD per maximal invalid subpart
 }
 
 }  // namespace pellaro::net

@@ -74,13 +74,7 @@ Result<VersionManifest> fetch_version_manifest(Generation generation) {
 }
 
 Result<std::string> vanilla_profile_name(std::string_view version, Generation generation) {
-    std::uint32_t resolved = 0;
-    if (generation) {
-        resolved = *generation;
-    } else {
-        TRY_ASSIGN(auto generations, fetch_intermediary_generations());
-        resolved = generations.stable;
-    }
+    TRY_ASSIGN(const std::uint32_t resolved, resolve_generation(generation));
     return std::string(version) + "-gen" + std::to_string(resolved);
 }
 

@@ -59,6 +59,14 @@ Result<IntermediaryGenerations> fetch_intermediary_generations() {
                                              "/v3/versions/intermediary_generations");
 }
 
+Result<std::uint32_t> resolve_generation(Generation generation) {
+    if (generation) {
+        return *generation;
+    }
+    TRY_ASSIGN(const IntermediaryGenerations generations, fetch_intermediary_generations());
+    return generations.stable;
+}
+
 Result<std::vector<IntermediaryVersion>> fetch_intermediary_versions(Generation generation) {
     return get_json<std::vector<IntermediaryVersion>>(versions_root(generation) + "intermediary");
 }

@@ -62,6 +62,9 @@ Result<std::vector<LoaderVersion>> fetch_loader_versions_type(Generation generat
 // Fabric first, then Quilt (not asked when Fabric failed); both keys present on success.
 Result<std::map<LoaderType, std::vector<LoaderVersion>>> fetch_loader_versions(
     Generation generation);
+// The given generation, or else the stable generation that the service reports now.
+Result<std::uint32_t> resolve_generation(Generation generation);
+
 Result<std::vector<ProfileJsonLibrary>> fetch_profile_libraries(std::string_view game_version,
                                                                 Generation generation);
 

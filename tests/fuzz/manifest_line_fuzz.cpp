@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "actions/server/artifact.hpp"
+#include "util/utf8.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::size_t characters(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view line(reinterpret_cast<const char*>(data), size);
-    if (!pellaro::actions::server::is_valid_utf8(line) ||
+    if (!pellaro::util::is_valid_utf8(line) ||
         line.find_first_of("\r\n") != std::string_view::npos) {
         return 0;
     }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "actions/client/profiles.hpp"
-#include "actions/client/utf8.hpp"
 #include "actions/writer.hpp"
 #include "i18n/i18n.hpp"
 #include "net/http.hpp"
@@ -13,6 +12,7 @@
 #include "net/maven.hpp"
 #include "net/meta.hpp"
 #include "util/paths.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::client {
 namespace {
@@ -32,8 +32,8 @@ struct LaunchJsons {
 Status check_directory(const fs::path& dir) {
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        return fail(
-            i18n::translate("client.error.directory_does_not_exist", {{"dir", path_text(dir)}}));
+        return fail(i18n::translate("client.error.directory_does_not_exist",
+                                    {{"dir", util::path_text(dir)}}));
     }
     return {};
 }
@@ -43,16 +43,7 @@ std::string installation_start_text(const InstallInputs& inputs, const fs::path&
                            {{"version", inputs.game_version.id},
                             {"loader", std::string(net::loader_display_name(inputs.loader))},
                             {"loader_version", inputs.loader_version.version},
-                            {"destination", path_text(dir)}});
-}
-
-Result<std::uint32_t> resolve_generation(net::Generation generation) {
-    if (generation) {
-        return *generation;
-    }
-    TRY_ASSIGN(const net::IntermediaryGenerations generations,
-               net::fetch_intermediary_generations());
-    return generations.stable;
+                            {"destination", util::path_text(dir)}});
 }
 
 Result<LaunchJsons> fetch_launch_jsons(const InstallInputs& inputs) {
@@ -75,7 +66,7 @@ Status check_folder_name(std::string_view name, const fs::path& versions_dir) {
     const std::string shown =
         Json(std::string(name)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return fail("The version name " + shown + " sent by the server is not a plain folder name in " +
-                path_text(versions_dir) + "; nothing was installed");
+                util::path_text(versions_dir) + "; nothing was installed");
 }
 
 Status remove_old_folder(const fs::path& folder) {
@@ -108,7 +99,7 @@ void add_agent_argument(Json& profile, const fs::path& agent_path) {
     }
     Json& jvm = arguments["jvm"];
     if (jvm.is_array()) {
-        jvm.insert(jvm.begin(), "-javaagent:" + path_text(agent_path));
+        jvm.insert(jvm.begin(), "-javaagent:" + util::path_text(agent_path));
     }
 }
 
@@ -143,7 +134,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
                GenerateProfile generate_profile, IncludePlix include_plix) {
     TRY(check_directory(dir));
     send_progress(progress, 0.2F, installation_start_text(inputs, dir));
-    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
+    TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
 
     send_progress(progress, 0.4F, i18n::translate("client.info.fetching_launch_jsons"));
     TRY_ASSIGN(LaunchJsons jsons, fetch_launch_jsons(inputs));

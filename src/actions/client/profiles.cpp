@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "actions/client/utf8.hpp"
 #include "i18n/i18n.hpp"
 #include "resources.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::client {
 namespace {
@@ -59,7 +59,7 @@ std::optional<std::string> read_whole_file(const fs::path& file) {
 
 Result<Json> read_registry(const fs::path& file) {
     const std::optional<std::string> text = read_whole_file(file);
-    if (!text || !is_utf8(*text)) {
+    if (!text || !util::is_valid_utf8(*text)) {
         return fail(i18n::translate("client.error.failed_to_read_launcher_profiles_json"));
     }
     Json document;

@@ -13,6 +13,7 @@
 #include "net/endpoints.hpp"
 #include "net/maven.hpp"
 #include "resources.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::prism_pack {
 namespace {
@@ -56,15 +57,6 @@ Result<net::LwjglInfo> find_lwjgl(const net::MinecraftVersion& game_version) {
         return fail(i18n::translate("manifest.error.no_lwjgl", {{"mc_version", game_version.id}}));
     }
     return lwjgl;
-}
-
-Result<std::uint32_t> resolve_generation(net::Generation generation) {
-    if (generation) {
-        return *generation;
-    }
-    TRY_ASSIGN(const net::IntermediaryGenerations generations,
-               net::fetch_intermediary_generations());
-    return generations.stable;
 }
 
 fs::path instance_path(const fs::path& output_dir, const std::string& name, GenerateZip zip) {
@@ -183,7 +175,7 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     TRY_ASSIGN(const std::string maven, intermediary_maven(inputs.intermediary_version));
     Instance instance;
     TRY_ASSIGN(instance.lwjgl, find_lwjgl(inputs.game_version));
-    TRY_ASSIGN(const std::uint32_t generation, resolve_generation(inputs.generation));
+    TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
 
     send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
     TRY_ASSIGN(instance.pack,
@@ -224,17 +216,6 @@ Status add_library_information(Instance& instance, const ProgressSender& progres
     return {};
 }
 
-// The path as text for the clipboard; bytes that are not UTF-8 become U+FFFD.
-std::string path_text(const fs::path& path) {
-    const Json text = path.string();
-    try {
-        return Json::parse(text.dump(-1, ' ', false, Json::error_handler_t::replace))
-            .get<std::string>();
-    } catch (const Json::exception&) {
-        return path.string();
-    }
-}
-
 }  // namespace
 
 Status install(const ProgressSender& progress, const InstallInputs& inputs,
@@ -245,7 +226,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
                                   {{"version", inputs.game_version.id},
                                    {"loader", std::string(net::loader_display_name(inputs.loader))},
                                    {"loader_version", inputs.loader_version.version},
-                                   {"destination", dir.string()}}));
+                                   {"destination", util::path_text(dir)}}));
     TRY_ASSIGN(const fs::path output_dir, prepare_output_directory(dir));
     TRY_ASSIGN(Instance instance, prepare_instance(progress, inputs, output_dir, generate_zip));
     TRY(add_library_information(instance, progress, inputs, include_plix));
@@ -253,7 +234,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
                                          : write_folder(instance, progress));
     // Every file is complete (the zip closed) before the path is offered for pasting.
     if (copy_profile_path == CopyProfilePath::yes) {
-        TRY(set_clipboard_text(path_text(instance.path)));
+        TRY(set_clipboard_text(util::path_text(instance.path)));
     }
     send_progress(progress, 1.0F, i18n::translate("mmc.info.done"));
     return {};

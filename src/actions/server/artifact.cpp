@@ -1,4 +1,5 @@
 #include "actions/server/artifact.hpp"
+#include "util/utf8.hpp"
 
 #include <zip.h>
 
@@ -91,7 +92,7 @@ Result<std::string> read_manifest_text(const std::filesystem::path& jar) {
     TRY_ASSIGN(ArchivePtr archive, open_jar(jar));
     TRY_ASSIGN(EntryPtr entry, open_manifest(jar, archive.get()));
     TRY_ASSIGN(std::string text, read_entry(jar, entry.get()));
-    if (!is_valid_utf8(text)) {
+    if (!util::is_valid_utf8(text)) {
         return fail(jar_error(jar, std::string(k_manifest_entry) + " is not valid UTF-8"));
     }
     return text;
@@ -160,47 +161,6 @@ Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar
     }
     return fail(i18n::translate("server.error.failed_to_find_manifest_attribute",
                                 {{"attribute", std::string(attribute)}}));
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (byte < 0x80U) {
-            ++i;
-            continue;
-        }
-        if ((byte & 0xE0U) == 0xC0U) {
-            length = 2;
-            code = byte & 0x1FU;
-        } else if ((byte & 0xF0U) == 0xE0U) {
-            length = 3;
-            code = byte & 0x0FU;
-        } else if ((byte & 0xF8U) == 0xF0U) {
-            length = 4;
-            code = byte & 0x07U;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if (!is_continuation_byte(next)) {
-                return false;
-            }
-            code = (code << 6U) | (next & 0x3FU);
-        }
-        static constexpr std::uint32_t k_smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < k_smallest[length] || code > 0x10FFFFU || (code >= 0xD800U && code <= 0xDFFFU)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string_view trim_ascii_whitespace(std::string_view text) {

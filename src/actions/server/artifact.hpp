@@ -30,9 +30,6 @@ std::string wrap_manifest_line(std::string_view line);
 Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar,
                                                 std::string_view attribute);
 
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 // `text` without ASCII whitespace (space, tab, LF, FF, CR) at either end.
 std::string_view trim_ascii_whitespace(std::string_view text);
 

@@ -1,4 +1,5 @@
 #include "actions/server/launch_jar.hpp"
+#include "util/utf8.hpp"
 
 #include <zip.h>
 
@@ -184,7 +185,7 @@ Result<std::string> read_launcher_manifest(zip_t* launcher) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     zip_fclose(entry);
-    if (!is_valid_utf8(text)) {
+    if (!util::is_valid_utf8(text)) {
         return fail("launcher jar manifest: not valid UTF-8");
     }
     return text;
@@ -219,7 +220,7 @@ Result<std::string> class_path_line(const LaunchJarInputs& inputs) {
     std::string line = "Class-Path: ";
     for (const auto& library : inputs.library_paths) {
         TRY_ASSIGN(std::string relative, jar_relative(library, inputs.server_dir));
-        if (!is_valid_utf8(relative)) {
+        if (!util::is_valid_utf8(relative)) {
             continue;
         }
         line += relative + " ";

@@ -1,4 +1,5 @@
 #include "actions/server/server.hpp"
+#include "util/utf8.hpp"
 
 #include <system_error>
 
@@ -25,7 +26,7 @@ bool installation_needed(const fs::path& launch_jar, const std::string& game_ver
 }
 
 std::string java_program(const std::optional<fs::path>& java) {
-    if (java && is_valid_utf8(java->native())) {
+    if (java && util::is_valid_utf8(java->native())) {
         return java->native();
     }
     return "java";

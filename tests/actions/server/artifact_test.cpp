@@ -1,4 +1,5 @@
 #include "actions/server/artifact.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text));
-        EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+        EXPECT_EQ(util::is_valid_utf8(c.text), c.valid);
     }
 }
 

@@ -1,8 +1,8 @@
-#include "actions/client/utf8.hpp"
+#include "util/utf8.hpp"
 
 #include <cstddef>
 
-namespace pellaro::actions::client {
+namespace pellaro::util {
 namespace {
 
 constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
@@ -49,7 +49,7 @@ std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid)
 
 }  // namespace
 
-bool is_utf8(std::string_view bytes) {
+bool is_valid_utf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         bool valid = true;
@@ -82,4 +82,4 @@ std::string path_text(const std::filesystem::path& path) {
     return utf8_lossy(path.string());
 }
 
-}  // namespace pellaro::actions::client
+}  // namespace pellaro::util

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace pellaro::actions::client {
+namespace pellaro::util {
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
 
 // `bytes` with every ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
@@ -17,4 +17,4 @@ std::string utf8_lossy(std::string_view bytes);
 // The path's text for messages and files, ill-formed sequences replaced.
 std::string path_text(const std::filesystem::path& path);
 
-}  // namespace pellaro::actions::client
+}  // namespace pellaro::util

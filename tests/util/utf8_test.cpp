@@ -1,8 +1,8 @@
-#include "actions/client/utf8.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
-namespace pellaro::actions::client {
+namespace pellaro::util {
 namespace {
 
 TEST(Utf8, IllFormedSequencesAreReplaced) {
@@ -25,9 +25,9 @@ TEST(Utf8, IllFormedSequencesAreReplaced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(utf8_lossy(c.bytes), c.lossy);
-        EXPECT_EQ(is_utf8(c.bytes), c.bytes == c.lossy);
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.lossy);
     }
 }
 
 }  // namespace
-}  // namespace pellaro::actions::client
+}  // namespace pellaro::util
