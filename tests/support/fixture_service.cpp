@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -43,6 +45,11 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     m_server->set_socket_options([&listening_socket](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // With the keep-alive time-out at 0 the library closes a connection whose first request
+        // is not there within 10 ms of the accept, which a busy client misses ("Empty reply from
+        // server"). Accept a connection only once its request has arrived.
+        int seconds = 10;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
         listening_socket = sock;
     });
     if (port == 0) {
