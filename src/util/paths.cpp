@@ -1,6 +1,11 @@
 #include "util/paths.hpp"
 
 namespace pellaro::util {
+namespace {
+
+constexpr std::size_t k_max_file_name_bytes = 255;
+
+}  // namespace
 
 bool is_safe_relative_path(std::string_view relative) {
     if (relative.empty() || relative.front() == '/' || relative.front() == '\\') {
@@ -29,6 +34,10 @@ bool is_safe_relative_path(std::string_view relative) {
 bool is_safe_file_name(std::string_view name) {
     return is_safe_relative_path(name) && name.find_first_of("/\\") == std::string_view::npos &&
            name != ".";
+}
+
+bool is_storable_file_name(std::string_view name) {
+    return is_safe_file_name(name) && name.size() <= k_max_file_name_bytes;
 }
 
 }  // namespace pellaro::util

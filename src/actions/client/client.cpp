@@ -58,9 +58,11 @@ Result<LaunchJsons> fetch_launch_jsons(const InstallInputs& inputs) {
     return LaunchJsons{std::move(vanilla), std::move(profile)};
 }
 
-// Both names come from remote services and become folders that are removed and rewritten.
+// Both names come from remote services and become folders that are removed and rewritten. A name
+// too long for a file is refused here too: found only on writing, the old folders would be gone.
 Status check_folder_name(std::string_view name, const fs::path& versions_dir) {
-    if (util::is_safe_file_name(name)) {
+    if (util::is_storable_file_name(name) &&
+        util::is_storable_file_name(std::string(name) + ".json")) {
         return {};
     }
     const std::string shown =

@@ -127,7 +127,9 @@ Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library) {
             c = '.';
         }
     }
-    if (!util::is_safe_file_name(upgrade.uid)) {
+    // Checked with its suffix: a name too long for a file would fail half-way through the instance.
+    if (!util::is_safe_file_name(upgrade.uid) ||
+        !util::is_storable_file_name(upgrade.uid + ".json")) {
         return fail("Library upgrade '" + library.name + "' does not give a safe patch file name");
     }
     return upgrade;

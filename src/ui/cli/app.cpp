@@ -1,6 +1,7 @@
 #include "ui/cli/app.hpp"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -28,10 +29,33 @@ Result<InstallationResult> print_listing(Result<std::string> listing) {
     return InstallationResult::nothing_installed;
 }
 
+// Messages carry remote texts (names, URLs, fetched bodies): their control characters are shown
+// escaped, so that the error stays one line and cannot drive the terminal.
+std::string one_line(std::string_view message) {
+    static constexpr char k_hex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(message.size());
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+            text += "\\u00";
+            text += k_hex[byte >> 4U];
+            text += k_hex[byte & 0x0FU];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 void print_closing_text(const Result<InstallationResult>& result) {
     if (!result) {
-        print(stdout,
-              "Error while running Pellaro Installer CLI: " + result.error().message() + "\n");
+        print(stdout, "Error while running Pellaro Installer CLI: " +
+                          one_line(result.error().message()) + "\n");
     } else if (*result == InstallationResult::installed) {
         print(stdout,
               "Installation complete!\n"
