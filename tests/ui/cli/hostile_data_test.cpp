@@ -265,8 +265,8 @@ TEST_F(HostileData, ProfileIdsThatAreNoPlainFolderName) {
         {"backslashes", "..\\..\\sibling\\evil", refused(R"("..\\..\\sibling\\evil")")},
         {"nul", std::string("fabric\0loader", 13), refused(R"("fabric\u0000loader")")},
         {"line break", "fabric\nloader", refused(R"("fabric\nloader")")},
-        // Too long for a file name: found only on writing, after the old vanilla folder had
-        // already been removed.
+        // Too long for a file name: refused before the old vanilla folder is removed, not found
+        // only when the new folder cannot be created.
         {"long", k_long, refused("\"" + k_long + "\"")},
     };
     const Files before = snapshot(m_temp.path());
