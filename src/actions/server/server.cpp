@@ -71,7 +71,18 @@ Result<InstallationResult> install_and_run(
     const fs::path launch_jar = dir / launch_jar_name(inputs.loader);
     const bool needed = installation_needed(launch_jar, inputs.game_version.id);
     if (needed) {
-        TRY(install_path(progress, inputs, dir, DownloadMinecraft::yes, include_plix));
+        if (auto installed =
+                install_path(progress, inputs, dir, DownloadMinecraft::yes, include_plix);
+            !installed) {
+            // The launch jar comes before server.jar: when a later step failed, a launch jar that
+            // already names this version would make the next run reuse an installation without
+            // its server jar. Remove it so that the next run installs again.
+            if (!installation_needed(launch_jar, inputs.game_version.id)) {
+                std::error_code ec;
+                fs::remove(launch_jar, ec);
+            }
+            return std::unexpected(std::move(installed).error());
+        }
     }
     send_progress(progress, 0.95F, i18n::translate("server.info.launching"));
     TRY_ASSIGN(ServerCommand command, server_command(dir, launch_jar, java, arguments));

@@ -373,6 +373,23 @@ TEST_F(ServerCli, SecondRunReusesAndAnotherVersionReinstalls) {
                     .ends_with("\r\nMinecraft-Version: 1.14.4\r\r\n"));
 }
 
+// The launch jar is written before server.jar: a run whose server.jar step failed must not leave
+// a launch jar that the next run takes for a finished installation of that version.
+TEST_F(ServerCli, RunAfterAFailedServerJarInstallsAgain) {
+    serve_details(std::string(40, '0'));
+    auto failed = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(failed.status, 1) << failed.out << failed.err;
+    EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
+    EXPECT_FALSE(fs::exists(m_dir / "fabric-server-launch.jar"));
+
+    serve_details(digest_hex(m_vanilla, EVP_sha1()));
+    auto again = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find(k_success), std::string::npos) << again.out;
+    EXPECT_EQ(read_file(m_dir / "server.jar"), m_vanilla);
+    EXPECT_TRUE(has_line(again.out, "stand-in server state: done"));
+}
+
 TEST_F(ServerCli, FailuresGiveOneErrorLine) {
     struct Case {
         std::string name;
