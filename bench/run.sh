@@ -139,7 +139,7 @@ for run in $(seq 1 "$runs"); do
     urls+=(-o /dev/null "$origin/bench/org/bench/lib-$i/1.0/lib-$i-1.0.jar")
   done
   start=$(date +%s%N)
-  curl -s --parallel --parallel-max 64 "${urls[@]}"
+  curl -s --no-progress-meter --parallel --parallel-max 64 "${urls[@]}"
   end=$(date +%s%N)
   theirs=$(( (end - start) / 1000000 ))
   if [ -z "$best_ours" ] || [ "$ours" -lt "$best_ours" ]; then best_ours=$ours; fi
