@@ -284,9 +284,9 @@ LATEST = {"release": "1.14.4", "snapshot": "18w50a", "pending": "1.9-pending",
           "classic_server": "c0.30-s"}
 
 
-def version_jars(version_id, spec):
+def version_jars(version_id, version_info):
     jars = {}
-    for side in spec.get("sides", ("client", "server")):
+    for side in version_info.get("sides", ("client", "server")):
         main = "net.minecraft.client.main.Main" if side == "client" else \
             "net.minecraft.server.MinecraftServer"
         info = json.dumps({"id": version_id, "name": version_id, "side": side}).encode()
@@ -303,13 +303,13 @@ def lwjgl_url(coordinate, kind):
     return RELEASES + maven_path(coordinate)
 
 
-def vanilla_libraries(spec):
-    coordinate, kind = spec["lwjgl"]
+def vanilla_libraries(version_info):
+    coordinate, kind = version_info["lwjgl"]
     group, _, version = coordinate.split(":")
     names = [f"{group}:lwjgl:{version}", f"{group}:lwjgl-glfw:{version}"] \
         if version.startswith("3") else [f"{group}:lwjgl:{version}", f"{group}:lwjgl_util:{version}"]
     names = ["com.mojang:patchy:1.1", "com.google.code.gson:gson:2.2.4"] + names
-    if spec.get("asm"):
+    if version_info.get("asm"):
         names = ["net.minecraft:launchwrapper:1.5", "net.sf.jopt-simple:jopt-simple:4.5",
                  "org.ow2.asm:asm-all:4.1"] + names
     libraries = []
@@ -323,9 +323,9 @@ def vanilla_libraries(spec):
     return libraries
 
 
-def vanilla_json(version_id, spec, jars):
+def vanilla_json(version_id, version_info, jars):
     launch = {}
-    if spec["style"] == "arguments":
+    if version_info["style"] == "arguments":
         launch["arguments"] = {
             "game": MODERN_ARGS.split(" ") + [
                 {"rules": [{"action": "allow", "features": {"is_demo_user": True}}],
@@ -342,29 +342,29 @@ def vanilla_json(version_id, spec, jars):
                 "${classpath}",
             ],
         }
-    launch["assetIndex"] = {"id": spec["assets"], "sha1": sha1(spec["assets"].encode()),
+    launch["assetIndex"] = {"id": version_info["assets"], "sha1": sha1(version_info["assets"].encode()),
                             "size": 4096, "totalSize": 123456789,
-                            "url": f"${{VENDOR}}/v1/packages/{spec['assets']}-assets.json"}
-    launch["assets"] = spec["assets"]
+                            "url": f"${{VENDOR}}/v1/packages/{version_info['assets']}-assets.json"}
+    launch["assets"] = version_info["assets"]
     launch["downloads"] = jars
     launch["id"] = version_id
-    launch["libraries"] = vanilla_libraries(spec)
-    launch["mainClass"] = spec["main"]
-    if spec["style"] == "legacy-modern":
+    launch["libraries"] = vanilla_libraries(version_info)
+    launch["mainClass"] = version_info["main"]
+    if version_info["style"] == "legacy-modern":
         launch["minecraftArguments"] = MODERN_ARGS
-    elif spec["style"] == "legacy":
+    elif version_info["style"] == "legacy":
         launch["minecraftArguments"] = LEGACY_ARGS
-    launch["minimumLauncherVersion"] = 21 if spec["style"] == "arguments" else 14
-    launch["releaseTime"] = spec["time"]
-    launch["time"] = spec["time"]
-    launch["type"] = spec["type"]
+    launch["minimumLauncherVersion"] = 21 if version_info["style"] == "arguments" else 14
+    launch["releaseTime"] = version_info["time"]
+    launch["time"] = version_info["time"]
+    launch["type"] = version_info["type"]
     return launch
 
 
-def details_document(version_id, spec, jars):
-    details = {"id": version_id, "normalizedVersion": spec["normalized"], "downloads": jars}
-    if spec.get("details_libraries", True):
-        coordinate, kind = spec["lwjgl"]
+def details_document(version_id, version_info, jars):
+    details = {"id": version_id, "normalizedVersion": version_info["normalized"], "downloads": jars}
+    if version_info.get("details_libraries", True):
+        coordinate, kind = version_info["lwjgl"]
         group, _, version = coordinate.split(":")
         libraries = [{"name": f"{group}:lwjgl-platform:{version}:natives-linux",
                       "artifact": {"url": "${VENDOR}/" + maven_path(
@@ -381,11 +381,11 @@ def details_document(version_id, spec, jars):
 
 
 def write_versions():
-    for version_id, spec in VERSIONS.items():
-        jars = version_jars(version_id, spec)
-        write_json(f"vendor/v1/packages/{version_id}.json", vanilla_json(version_id, spec, jars))
+    for version_id, version_info in VERSIONS.items():
+        jars = version_jars(version_id, version_info)
+        write_json(f"vendor/v1/packages/{version_id}.json", vanilla_json(version_id, version_info, jars))
         write_json(f"mc-versions/details/{version_id}.json",
-                   details_document(version_id, spec, jars))
+                   details_document(version_id, version_info, jars))
 
     def manifest(ids):
         return {"latest": LATEST, "versions": [
