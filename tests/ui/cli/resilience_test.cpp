@@ -396,7 +396,13 @@ class FaultInjection : public ::testing::TestWithParam<std::tuple<std::size_t, F
             EXPECT_EQ(snapshot(root, kind().kept_before_launch_jar), before_launch_jar);
             return;
         }
-        EXPECT_TRUE(is_complete_zip(root / kind().launch_jar));
+        if (kind().starts_server) {
+            // A run takes away the launch jar it wrote when a later step fails, so that the next
+            // run installs again instead of starting without the new server.jar.
+            EXPECT_FALSE(fs::exists(root / kind().launch_jar));
+        } else {
+            EXPECT_TRUE(is_complete_zip(root / kind().launch_jar));
+        }
         // A download that fails leaves the old server.jar; one that arrives with other bytes
         // than its record is deleted.
         const fs::path server_jar = root / "server" / "server.jar";
