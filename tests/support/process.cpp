@@ -9,12 +9,34 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
 namespace pellaro::testing {
 
-std::filesystem::path cli_binary() { return PELLARO_TEST_CLI_BINARY; }
+std::filesystem::path cli_binary() {
+    return PELLARO_TEST_CLI_BINARY;
+}
+
+CliSpawnArgs::CliSpawnArgs(const std::vector<std::string>& args, const std::string& origin) {
+    m_argv_strings.push_back(cli_binary().string());
+    m_argv_strings.insert(m_argv_strings.end(), args.begin(), args.end());
+    m_env_strings.push_back("PELLARO_TEST_ORIGIN=" + origin);
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("PELLARO_TEST_ORIGIN=")) {
+            m_env_strings.emplace_back(*e);
+        }
+    }
+    for (auto& s : m_argv_strings) {
+        m_argv.push_back(s.data());
+    }
+    m_argv.push_back(nullptr);
+    for (auto& s : m_env_strings) {
+        m_envp.push_back(s.data());
+    }
+    m_envp.push_back(nullptr);
+}
 
 ProcessResult run_cli(const std::vector<std::string>& args, const std::string& origin,
                       ProcessOptions options) {
@@ -22,8 +44,8 @@ ProcessResult run_cli(const std::vector<std::string>& args, const std::string& o
     return run_process(cli_binary(), args, options);
 }
 
-ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const ProcessOptions& options) {
+ProcessResult run_process(const std::filesystem::path& program,
+                          const std::vector<std::string>& args, const ProcessOptions& options) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;

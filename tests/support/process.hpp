@@ -17,19 +17,38 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::filesystem::path cwd;                          // empty: the test's own
-    std::map<std::string, std::string> env;             // added to (or replacing) the environment
-    std::vector<std::string> unset_env;                 // removed from the environment
-    std::optional<std::string> stdin_text;              // empty stdin when absent
-    std::chrono::milliseconds timeout{60000};           // killed after this
+    std::filesystem::path cwd;                 // empty: the test's own
+    std::map<std::string, std::string> env;    // added to (or replacing) the environment
+    std::vector<std::string> unset_env;        // removed from the environment
+    std::optional<std::string> stdin_text;     // empty stdin when absent
+    std::chrono::milliseconds timeout{60000};  // killed after this
 };
 
 // Runs `program` with `args` (argv[0] is the program path).
-ProcessResult run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const ProcessOptions& options = {});
+ProcessResult run_process(const std::filesystem::path& program,
+                          const std::vector<std::string>& args, const ProcessOptions& options = {});
 
 // The test build of pellaro-installer (origins from PELLARO_TEST_ORIGIN).
 std::filesystem::path cli_binary();
+
+// The argument and environment vectors for starting the test build of the program with `origin`
+// as every service origin, for tests that start it themselves (signals, resource use).
+class CliSpawnArgs {
+  public:
+    CliSpawnArgs(const std::vector<std::string>& args, const std::string& origin);
+    CliSpawnArgs(const CliSpawnArgs&) = delete;
+    CliSpawnArgs& operator=(const CliSpawnArgs&) = delete;
+
+    const char* program() const { return m_argv_strings.front().c_str(); }
+    char* const* argv() { return m_argv.data(); }
+    char* const* envp() { return m_envp.data(); }
+
+  private:
+    std::vector<std::string> m_argv_strings;
+    std::vector<std::string> m_env_strings;
+    std::vector<char*> m_argv;
+    std::vector<char*> m_envp;
+};
 
 // Runs the test build of the program with `origin` as every service origin.
 ProcessResult run_cli(const std::vector<std::string>& args, const std::string& origin,

@@ -23,7 +23,6 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
-extern char** environ;
 
 namespace pellaro::testing {
 namespace {
@@ -87,24 +86,7 @@ struct Measured {
 
 Measured run_measured(const std::vector<std::string>& args, const std::string& origin,
                       const fs::path& scratch) {
-    std::vector<std::string> argv_strings = {cli_binary().string()};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argv_strings) {
-        argv.push_back(s.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings = {"PELLARO_TEST_ORIGIN=" + origin};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (!std::string_view(*e).starts_with("PELLARO_TEST_ORIGIN=")) {
-            env_strings.emplace_back(*e);
-        }
-    }
-    std::vector<char*> envp;
-    for (auto& s : env_strings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
+    CliSpawnArgs spawn_args(args, origin);
 
     const fs::path out = scratch / "stdout";
     posix_spawn_file_actions_t actions;
@@ -114,8 +96,8 @@ Measured run_measured(const std::vector<std::string>& args, const std::string& o
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     Measured measured;
-    const int rc =
-        posix_spawn(&pid, argv_strings[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, spawn_args.program(), &actions, nullptr, spawn_args.argv(),
+                               spawn_args.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         ADD_FAILURE() << "cannot start the program: " << rc;

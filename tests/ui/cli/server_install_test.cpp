@@ -23,7 +23,6 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
-extern char** environ;
 
 namespace pellaro::testing {
 namespace {
@@ -98,24 +97,7 @@ class RunningCli {
   public:
     RunningCli(const std::vector<std::string>& args, const std::string& origin,
                bool own_process_group) {
-        std::vector<std::string> argv_strings = {cli_binary().string()};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : argv_strings) {
-            argv.push_back(s.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env_strings = {"PELLARO_TEST_ORIGIN=" + origin};
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (!std::string_view(*e).starts_with("PELLARO_TEST_ORIGIN=")) {
-                env_strings.emplace_back(*e);
-            }
-        }
-        std::vector<char*> envp;
-        for (auto& s : env_strings) {
-            envp.push_back(s.data());
-        }
-        envp.push_back(nullptr);
+        CliSpawnArgs spawn_args(args, origin);
 
         int out[2];
         int err[2];
@@ -132,8 +114,8 @@ class RunningCli {
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
             posix_spawnattr_setpgroup(&attributes, 0);
         }
-        EXPECT_EQ(posix_spawn(&m_pid, argv_strings[0].c_str(), &actions, &attributes, argv.data(),
-                              envp.data()),
+        EXPECT_EQ(posix_spawn(&m_pid, spawn_args.program(), &actions, &attributes,
+                              spawn_args.argv(), spawn_args.envp()),
                   0);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
