@@ -23,7 +23,6 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
-
 namespace pellaro::testing {
 namespace {
 
