@@ -7,6 +7,7 @@
 
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
+#include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,21 +16,9 @@ namespace {
 
 using pellaro::testing::Fault;
 using pellaro::testing::FixtureService;
+using pellaro::testing::sha1_hex;
 using Json = nlohmann::ordered_json;
 using Paths = std::vector<std::string>;
-
-std::string sha1_hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        constexpr char k_digits[] = "0123456789abcdef";
-        hex += k_digits[digest[i] >> 4];
-        hex += k_digits[digest[i] & 0xF];
-    }
-    return hex;
-}
 
 class ManifestTest : public ::testing::Test {
   protected:

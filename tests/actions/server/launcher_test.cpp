@@ -13,6 +13,7 @@
 #include "actions/server/launch_jar.hpp"
 #include "actions/server/zip_files.hpp"
 #include "resources.hpp"
+#include "support/digest.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ProcessResult;
-
-std::string sha256_hex(const std::string& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        static constexpr char k_digits[] = "0123456789abcdef";
-        hex += k_digits[digest[i] >> 4U];
-        hex += k_digits[digest[i] & 0x0FU];
-    }
-    return hex;
-}
+using testing::sha256_hex;
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -54,19 +55,6 @@ const std::vector<std::string> k_library_files = {
 
 fs::path java_fixture(const std::string& name) {
     return fs::path(PELLARO_TEST_JAVA_DIR) / name;
-}
-
-std::string digest_hex(const std::string& bytes, const EVP_MD* kind) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, kind, nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        static constexpr char k_digits[] = "0123456789abcdef";
-        hex += k_digits[digest[i] >> 4U];
-        hex += k_digits[digest[i] & 0x0FU];
-    }
-    return hex;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
