@@ -9,11 +9,14 @@
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::actions {
 namespace {
 
+using testing::dos_epoch;
 using testing::read_file;
+using testing::read_zip;
 using testing::TempDir;
 
 mode_t current_umask() {
@@ -24,58 +27,6 @@ mode_t current_umask() {
 
 std::filesystem::perms mode_of(const std::filesystem::path& path) {
     return std::filesystem::status(path).permissions();
-}
-
-// One entry as libzip reads it back.
-struct Entry {
-    std::string name;
-    std::string contents;
-    std::uint16_t method = 0;
-    std::uint8_t opsys = 0;
-    std::uint32_t attributes = 0;
-    std::time_t mtime = 0;
-};
-
-std::vector<Entry> read_archive(const std::filesystem::path& file) {
-    int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) {
-        ADD_FAILURE() << "cannot open " << file << ": libzip error " << code;
-        return {};
-    }
-    std::vector<Entry> entries;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t stat;
-        zip_stat_index(archive, index, 0, &stat);
-        Entry entry;
-        entry.name = stat.name;
-        entry.method = stat.comp_method;
-        entry.mtime = stat.mtime;
-        zip_file_get_external_attributes(archive, index, 0, &entry.opsys, &entry.attributes);
-        entry.contents.resize(stat.size);
-        zip_file_t* reader = zip_fopen_index(archive, index, 0);
-        EXPECT_NE(reader, nullptr) << entry.name;
-        if (reader != nullptr) {
-            EXPECT_EQ(zip_fread(reader, entry.contents.data(), stat.size),
-                      static_cast<zip_int64_t>(stat.size))
-                << entry.name;
-            zip_fclose(reader);
-        }
-        entries.push_back(std::move(entry));
-    }
-    zip_discard(archive);
-    return entries;
-}
-
-std::time_t dos_epoch_local() {
-    std::tm tm{};
-    tm.tm_year = 80;
-    tm.tm_mon = 0;
-    tm.tm_mday = 1;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
 }
 
 std::string compressible_text() {
@@ -162,7 +113,7 @@ TEST_F(ZipArchiveWriterTest, EntriesInCallOrderWithFixedSettings) {
         ASSERT_TRUE(writer->write_file("empty.txt", ""));
         ASSERT_TRUE(writer->finish());
     }
-    const auto entries = read_archive(m_file);
+    const auto entries = read_zip(m_file);
     struct Want {
         std::string name;
         std::uint16_t method;
@@ -181,11 +132,11 @@ TEST_F(ZipArchiveWriterTest, EntriesInCallOrderWithFixedSettings) {
         EXPECT_EQ(entries[i].method, wants[i].method);
         EXPECT_EQ(entries[i].opsys, ZIP_OPSYS_UNIX);
         EXPECT_EQ(entries[i].attributes, wants[i].attributes);
-        EXPECT_EQ(entries[i].mtime, dos_epoch_local());
+        EXPECT_EQ(entries[i].mtime, dos_epoch());
     }
-    EXPECT_EQ(entries[0].contents, config);
-    EXPECT_EQ(entries[1].contents, "");
-    EXPECT_EQ(entries[2].contents, "{\"a\":1}");
+    EXPECT_EQ(entries[0].data, config);
+    EXPECT_EQ(entries[1].data, "");
+    EXPECT_EQ(entries[2].data, "{\"a\":1}");
     EXPECT_LT(std::filesystem::file_size(m_file), config.size() / 4);
 }
 
@@ -225,7 +176,7 @@ TEST_F(ZipArchiveWriterTest, DirectoryNamesGetOneTrailingSeparator) {
         ASSERT_TRUE(writer->create_dir("win\\"));
         ASSERT_TRUE(writer->finish());
     }
-    const auto entries = read_archive(m_file);
+    const auto entries = read_zip(m_file);
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].name, "patches/");
     EXPECT_EQ(entries[1].name, "libraries/");
@@ -242,10 +193,10 @@ TEST_F(ZipArchiveWriterTest, DuplicateNameFailsAndKeepsTheFirstEntry) {
         EXPECT_EQ(again.error().message(), "File already exists");
         ASSERT_TRUE(writer->write_file("after.json", "after"));
     }
-    const auto entries = read_archive(m_file);
+    const auto entries = read_zip(m_file);
     ASSERT_EQ(entries.size(), 2U);
     EXPECT_EQ(entries[0].name, "mmc-pack.json");
-    EXPECT_EQ(entries[0].contents, "first");
+    EXPECT_EQ(entries[0].data, "first");
     EXPECT_EQ(entries[1].name, "after.json");
 }
 
@@ -257,7 +208,7 @@ TEST_F(ZipArchiveWriterTest, NamesAreStoredAsGivenWithTheUtf8Flag) {
         ASSERT_TRUE(writer->write_file("/abs/x.txt", "y"));
         ASSERT_TRUE(writer->write_file("plain.txt", "z"));
     }
-    const auto entries = read_archive(m_file);
+    const auto entries = read_zip(m_file);
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].name, "Pellaro Gen2 Fabric 1.8.9 \xc3\xa9t\xc3\xa9.txt");
     EXPECT_EQ(entries[1].name, "/abs/x.txt");
@@ -287,7 +238,7 @@ TEST_F(ZipArchiveWriterTest, CreateClaimsTheFileAtOnce) {
     EXPECT_EQ(mode_of(m_file), static_cast<std::filesystem::perms>(0666 & ~current_umask()));
     const auto after = writer->write_file("b.txt", "b");
     EXPECT_FALSE(after);
-    EXPECT_EQ(read_archive(m_file).size(), 1U);
+    EXPECT_EQ(read_zip(m_file).size(), 1U);
 }
 
 }  // namespace

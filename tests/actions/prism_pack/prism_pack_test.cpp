@@ -248,28 +248,28 @@ TEST_F(PrismPackInstall, ZipHoldsTheInstanceFilesInOrder) {
                          "patches/net.fabricmc.intermediary.json", "patches/net.minecraft.json",
                          "patches/org.ow2.asm.asm.json", "patches/com.example.group.lib.json",
                          "patches/net.pellaromc.plix.json", "mmc-pack.json"}));
-    EXPECT_TRUE(entries[0].contents.starts_with(
+    EXPECT_TRUE(entries[0].data.starts_with(
         "InstanceType=OneSix\nMCLaunchMethod=LauncherPart\niconKey=pellaro\n"
         "name=Pellaro Gen2 Fabric 1.8.9\nOverrideModDownloadLoaders=true\n"));
-    EXPECT_EQ(entries[1].contents, icon_bytes());
-    EXPECT_NE(entries[3].contents.find("\"name\": \"net.pellaromc:verdane-intermediary:1.8.9\""),
+    EXPECT_EQ(entries[1].data, icon_bytes());
+    EXPECT_NE(entries[3].data.find("\"name\": \"net.pellaromc:verdane-intermediary:1.8.9\""),
               std::string::npos);
-    EXPECT_NE(entries[3].contents.find("\"url\": \"" + m_service.base_url() + "/releases\""),
+    EXPECT_NE(entries[3].data.find("\"url\": \"" + m_service.base_url() + "/releases\""),
               std::string::npos);
-    const Json game = Json::parse(entries[4].contents);
+    const Json game = Json::parse(entries[4].data);
     EXPECT_EQ(game["libraries"], Json::parse(R"([{"name": "com.mojang:netty:1.6"}])"));
     EXPECT_EQ(game["+traits"], Json::parse(R"(["texturepacks"])"));
     EXPECT_EQ(game["+jvmArgs"], Json::parse(R"(["-Dloader=yes"])"));
     EXPECT_EQ(game["requires"][0]["suggests"], k_lwjgl_version);
-    EXPECT_EQ(entries[5].contents,
+    EXPECT_EQ(entries[5].data,
               R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.6","url": )"
               R"("https://maven.test/"}], "name": "asm", "type": "release", "uid": )"
               R"("org.ow2.asm.asm", "version": "9.6"})");
-    EXPECT_EQ(entries[7].contents,
+    EXPECT_EQ(entries[7].data,
               R"({"formatVersion":1,"name":"Plix","type":"release","uid":"net.pellaromc.plix",)"
               R"("version":"1.2.0","+agents":[{"name":"net.pellaromc:plix:1.2.0","url":")" +
                   m_service.base_url() + R"(/releases/"}]})");
-    EXPECT_EQ(entries[8].contents, k_pack_1_8_9);
+    EXPECT_EQ(entries[8].data, k_pack_1_8_9);
 }
 
 TEST_F(PrismPackInstall, ReportsEachStepInOrder) {
@@ -305,7 +305,7 @@ TEST_F(PrismPackInstall, FolderHoldsTheSameFilesAsTheZip) {
 
     std::map<std::string, std::string> zipped;
     for (const auto& entry : testing::read_zip_entries(zip_path())) {
-        zipped[entry.name] = entry.contents;
+        zipped[entry.name] = entry.data;
     }
     EXPECT_EQ(testing::read_folder(folder()), zipped);
 }
@@ -331,7 +331,7 @@ TEST_F(PrismPackInstall, SecondZipRunReplacesTheOldZip) {
     ASSERT_TRUE(status.has_value()) << status.error().message();
     EXPECT_EQ(testing::read_zip_entries(zip_path()).size(), 9U);
     ASSERT_TRUE(install(GenerateZip::yes).has_value());
-    EXPECT_EQ(testing::read_zip_entries(zip_path()).back().contents, k_pack_1_8_9);
+    EXPECT_EQ(testing::read_zip_entries(zip_path()).back().data, k_pack_1_8_9);
 }
 
 TEST_F(PrismPackInstall, WithoutGenerationTheStableOneNamesTheInstanceAndPlainEndpointsServe) {
@@ -560,7 +560,7 @@ TEST_F(PrismPackClipboard, NoWorkingProgramFailsAfterTheInstanceIsComplete) {
             install(GenerateZip::yes, inputs(), IncludePlix::yes, CopyProfilePath::yes);
         ASSERT_FALSE(status.has_value());
         EXPECT_EQ(status.error().message(), "Failed to copy profile path");
-        EXPECT_EQ(testing::read_zip_entries(zip_path()).back().contents, k_pack_1_8_9);
+        EXPECT_EQ(testing::read_zip_entries(zip_path()).back().data, k_pack_1_8_9);
     }
 }
 

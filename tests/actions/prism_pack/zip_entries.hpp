@@ -3,7 +3,6 @@
 // of a folder, with their contents.
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <ctime>
 #include <filesystem>
@@ -12,50 +11,14 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::testing {
 
-struct ZipEntry {
-    std::string name;
-    std::string contents;
-    std::uint16_t method = 0;
-    std::time_t mtime = 0;
-};
+using ZipEntry = ZipEntryInfo;
 
 inline std::vector<ZipEntry> read_zip_entries(const std::filesystem::path& file) {
-    int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive == nullptr) {
-        ADD_FAILURE() << "cannot open " << file << ": libzip error " << code;
-        return {};
-    }
-    std::vector<ZipEntry> entries;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-        ZipEntry entry{stat.name, std::string(stat.size, '\0'), stat.comp_method, stat.mtime};
-        zip_file_t* reader = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (reader == nullptr) {
-            ADD_FAILURE() << "cannot read " << entry.name;
-        } else {
-            EXPECT_EQ(zip_fread(reader, entry.contents.data(), stat.size),
-                      static_cast<zip_int64_t>(stat.size));
-            zip_fclose(reader);
-        }
-        entries.push_back(std::move(entry));
-    }
-    zip_discard(archive);
-    return entries;
-}
-
-// 1980-01-01 00:00:00 in local time, as libzip reports a zip's earliest date.
-inline std::time_t dos_epoch() {
-    std::tm tm{};
-    tm.tm_year = 80;
-    tm.tm_mday = 1;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return read_zip(file);
 }
 
 // Every file below `root` (relative "/"-separated name → contents); directories end with "/".

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "actions/server/zip_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::actions::server {
 namespace {

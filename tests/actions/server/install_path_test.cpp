@@ -14,10 +14,10 @@
 #include "actions/server/artifact.hpp"
 #include "actions/server/checksum.hpp"
 #include "actions/server/server_inputs.hpp"
-#include "actions/server/zip_files.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::actions::server {
 namespace {

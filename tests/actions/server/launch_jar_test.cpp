@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "actions/server/artifact.hpp"
-#include "actions/server/zip_files.hpp"
 #include "resources.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::actions::server {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "actions/server/launch_jar.hpp"
-#include "actions/server/zip_files.hpp"
 #include "resources.hpp"
 #include "support/digest.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_files.hpp"
 
 namespace pellaro::actions::server {
 namespace {

@@ -371,7 +371,7 @@ TEST_F(HostileData, PlixVersionIsDataInAnInstance) {
         EXPECT_TRUE(result.out.starts_with(k_success));
         std::map<std::string, std::string> files;
         for (const ZipEntry& entry : read_zip_entries(target() / "Pellaro Gen2 Fabric 1.8.9.zip")) {
-            files[entry.name] = entry.contents;
+            files[entry.name] = entry.data;
         }
         EXPECT_EQ(files.size(), 10U);
         const Json patch = Json::parse(files["patches/net.pellaromc.plix.json"]);

@@ -75,7 +75,7 @@ TEST_F(MmcInstall, ZipOfAnOldStyleGameVersion) {
     std::vector<std::string> names;
     for (const ZipEntry& entry : entries) {
         names.push_back(entry.name);
-        files[entry.name] = entry.contents;
+        files[entry.name] = entry.data;
         EXPECT_EQ(entry.mtime, dos_epoch()) << entry.name;
         EXPECT_EQ(entry.method, entry.name == "patches/" ? ZIP_CM_STORE : ZIP_CM_DEFLATE)
             << entry.name;

@@ -63,6 +63,15 @@ inline std::vector<ZipEntryInfo> read_zip_archive(zip_t* archive) {
     return entries;
 }
 
+// 1980-01-01 00:00:00 in local time, as libzip reports a zip's earliest date.
+inline std::time_t dos_epoch() {
+    std::tm tm{};
+    tm.tm_year = 80;
+    tm.tm_mday = 1;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
 inline std::vector<ZipEntryInfo> read_zip(const std::filesystem::path& path) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
