@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -79,6 +80,19 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (!is_success(status)) {
         transfer.abort = Transfer::Abort::bad_status;
         return 0;
+    }
+    if (transfer.body_limit && transfer.response.body.empty()) {
+        // An announced length decides at once: too large fails before anything is held, and a
+        // body that fits is held in one allocation instead of a growing series of them.
+        curl_off_t announced = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        if (announced > 0 && static_cast<std::uint64_t>(announced) > *transfer.body_limit) {
+            transfer.abort = Transfer::Abort::too_large;
+            return 0;
+        }
+        if (announced > 0) {
+            transfer.response.body.reserve(static_cast<std::size_t>(announced));
+        }
     }
     if (transfer.body_limit && transfer.response.body.size() + length > *transfer.body_limit) {
         transfer.abort = Transfer::Abort::too_large;
