@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -38,18 +40,63 @@ Result<nlohmann::ordered_json> get_json_tree_client(HttpClient& client, std::str
 
 namespace {
 
-Status create_parent_directories(const fs::path& path) {
-    fs::path parent = path.parent_path();
-    if (parent.empty()) {
+// The directories that downloads of this process made. Concurrent downloads often share parents
+// (libraries/org/…): when they fail, the last one out must take the shared parents away, even
+// though another download made them. One lock covers making and removing, so that a directory is
+// never removed between another download finding it and putting its file there.
+class MadeDirectories {
+  public:
+    Status make_parents(const fs::path& target) {
+        const fs::path parent = target.parent_path();
+        if (parent.empty()) {
+            return {};
+        }
+        std::lock_guard lock(m_mutex);
+        std::vector<fs::path> missing;
+        std::error_code ec;
+        for (fs::path dir = parent.lexically_normal(); !dir.empty() && !fs::exists(dir, ec);
+             dir = dir.parent_path()) {
+            missing.push_back(dir);
+            if (dir == dir.parent_path()) {
+                break;
+            }
+        }
+        fs::create_directories(parent, ec);
+        if (ec) {
+            // Whatever part of the chain was made before the failure must not stay behind.
+            for (const fs::path& dir : missing) {
+                std::error_code ignored;
+                fs::remove(dir, ignored);
+            }
+            return fail(InstallerError::io(ec, parent));
+        }
+        m_made.insert(missing.begin(), missing.end());
         return {};
     }
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, parent));
+
+    // Removes the target's parents that a download made, from the deepest up, as long as they are
+    // empty; a directory that held anything before stays.
+    void remove_empty_parents(const fs::path& target) {
+        std::lock_guard lock(m_mutex);
+        for (fs::path dir = target.parent_path().lexically_normal(); m_made.contains(dir);
+             dir = dir.parent_path()) {
+            std::error_code ec;
+            if (!fs::remove(dir, ec)) {
+                break;
+            }
+            m_made.erase(dir);
+            if (dir == dir.parent_path()) {
+                break;
+            }
+        }
     }
-    return {};
-}
+
+  private:
+    std::mutex m_mutex;
+    std::set<fs::path> m_made;
+};
+
+MadeDirectories g_made_dirs;
 
 // Removes a file in the way; a directory there is an error and stays as it was.
 Status remove_existing_file(const fs::path& path) {
@@ -83,14 +130,11 @@ class PartialFile {
         if (m_committed) {
             return;
         }
-        std::error_code ec;
         if (!m_temp.empty()) {
+            std::error_code ec;
             fs::remove(m_temp, ec);
         }
-        // Directories made for this download go too, unless something else is in them by now.
-        for (const fs::path& dir : m_created_dirs) {
-            fs::remove(dir, ec);
-        }
+        g_made_dirs.remove_empty_parents(m_target);
     }
 
     Status append(std::string_view piece) {
@@ -122,15 +166,7 @@ class PartialFile {
         if (m_file != nullptr) {
             return {};
         }
-        std::error_code ec;
-        for (fs::path dir = m_target.parent_path(); !dir.empty() && !fs::exists(dir, ec);
-             dir = dir.parent_path()) {
-            m_created_dirs.push_back(dir);
-            if (dir == dir.parent_path()) {
-                break;
-            }
-        }
-        TRY(create_parent_directories(m_target));
+        TRY(g_made_dirs.make_parents(m_target));
         TRY_ASSIGN(int fd, create_temp_file());
         m_file = ::fdopen(fd, "wb");
         if (m_file == nullptr) {
@@ -161,7 +197,6 @@ class PartialFile {
 
     fs::path m_target;
     fs::path m_temp;
-    std::vector<fs::path> m_created_dirs;  // deepest first
     std::FILE* m_file = nullptr;
     bool m_committed = false;
 };

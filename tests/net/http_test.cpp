@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -524,6 +525,66 @@ TEST_F(DownloadFileTest, DroppedConnectionLeavesNothingOfItsOwn) {
     ASSERT_FALSE(done);
     EXPECT_FALSE(std::filesystem::exists(dir / "new"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Concurrent downloads share parent directories. Whichever of them fails last must take the
+// shared ones away, including those the other download made.
+TEST_F(DownloadFileTest, FailedDownloadsSharingParentsLeaveNoDirectories) {
+    // Shared with the service's handler threads, which may outlive this test body.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto trickle = [release](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            1000, "application/java-archive",
+            [release](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    return sink.write("P", 1);
+                }
+                for (int i = 0; i < 1500 && !*release; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                return false;
+            });
+    };
+    fixture.handle("/trickle/1.jar", trickle);
+    fixture.handle("/trickle/2.jar", trickle);
+    const std::filesystem::path first = dir / "libraries" / "org" / "one" / "1.jar";
+    const std::filesystem::path second = dir / "libraries" / "org" / "two" / "2.jar";
+    struct Case {
+        const char* name;
+        bool first_made_stops_first;
+    };
+    for (const Case c : {Case{"maker stops first", true}, Case{"maker stops last", false}}) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop_first;
+        std::stop_source stop_second;
+        auto start = [&](const std::filesystem::path& target, const std::stop_source& stop) {
+            auto pending = std::async(std::launch::async, [&, target, token = stop.get_token()] {
+                return download_file(url("/trickle/" + target.filename().string()), target, token);
+            });
+            // The download has made its directories once the first byte is on its way to disk.
+            for (int i = 0; i < 500 && !std::filesystem::exists(target.parent_path()); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return pending;
+        };
+        auto first_done = start(first, stop_first);
+        auto second_done = start(second, stop_second);
+        ASSERT_TRUE(std::filesystem::exists(first.parent_path()));
+        ASSERT_TRUE(std::filesystem::exists(second.parent_path()));
+
+        std::stop_source& stops_first = c.first_made_stops_first ? stop_first : stop_second;
+        std::stop_source& stops_last = c.first_made_stops_first ? stop_second : stop_first;
+        auto& ends_first = c.first_made_stops_first ? first_done : second_done;
+        auto& ends_last = c.first_made_stops_first ? second_done : first_done;
+        stops_first.request_stop();
+        EXPECT_FALSE(ends_first.get());
+        stops_last.request_stop();
+        EXPECT_FALSE(ends_last.get());
+
+        EXPECT_FALSE(std::filesystem::exists(dir / "libraries"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+    *release = true;
 }
 
 TEST_F(DownloadFileTest, NewFileGetsTheUsualPermissions) {
