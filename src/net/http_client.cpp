@@ -1,6 +1,7 @@
 #include "net/http_client.hpp"
 
 #include <curl/curl.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,37 @@ constexpr int k_idle_poll_ms = 60'000;
 
 std::atomic<long> g_stall_timeout_s{60};
 
+// The client's diagnostic records go to the "http" logger, silent unless the log filter names it
+// (or sets a bare level). It writes wherever the program's default logger writes.
+std::shared_ptr<spdlog::logger> http_logger() {
+    if (auto existing = spdlog::get("http")) {
+        return existing;
+    }
+    const auto& sinks = spdlog::default_logger()->sinks();
+    auto logger = std::make_shared<spdlog::logger>("http", sinks.begin(), sinks.end());
+    try {
+        spdlog::initialize_logger(logger);  // takes its level from the filter
+    } catch (const spdlog::spdlog_ex&) {
+        return spdlog::get("http");  // another thread registered it first
+    }
+    return logger;
+}
+
+const char* http_version_text(long version) {
+    switch (version) {
+        case CURL_HTTP_VERSION_1_0:
+            return "HTTP/1.0";
+        case CURL_HTTP_VERSION_1_1:
+            return "HTTP/1.1";
+        case CURL_HTTP_VERSION_2_0:
+            return "HTTP/2";
+        case CURL_HTTP_VERSION_3:
+            return "HTTP/3";
+        default:
+            return "HTTP";
+    }
+}
+
 bool is_success(long status) {
     return status >= 200 && status < 300;
 }
@@ -60,6 +92,7 @@ struct Transfer {
     CURLcode code = CURLE_OK;
     bool cancelled = false;
     std::atomic<bool> cancel_requested{false};
+    std::chrono::steady_clock::time_point queued_at = std::chrono::steady_clock::now();
     std::promise<void> done;
 
     ~Transfer() {
@@ -324,6 +357,8 @@ class HttpClient::Impl {
         for (auto it = m_active.begin(); it != m_active.end();) {
             if (it->second->cancel_requested) {
                 curl_multi_remove_handle(m_multi, it->first);
+                m_log->debug("GET {} cancelled after {} ms", it->second->url,
+                             elapsed_ms(*it->second));
                 it->second->cancelled = true;
                 it->second->done.set_value();
                 it = m_active.erase(it);
@@ -346,9 +381,56 @@ class HttpClient::Impl {
             auto transfer = std::move(it->second);
             m_active.erase(it);
             transfer->code = message->data.result;
+            log_finished(*transfer);
             curl_multi_remove_handle(m_multi, transfer->easy);
             transfer->done.set_value();
         }
+    }
+
+    static long long elapsed_ms(const Transfer& transfer) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - transfer.queued_at)
+            .count();
+    }
+
+    // One record per finished transfer: what came back, how, and how long it took from the
+    // caller's request, so that a slow or failing install can be told apart from a slow service.
+    void log_finished(const Transfer& transfer) {
+        if (!m_log->should_log(spdlog::level::debug)) {
+            return;
+        }
+        long status = 0;
+        long version = 0;
+        long redirects = 0;
+        long new_connections = 0;
+        curl_off_t bytes = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(transfer.easy, CURLINFO_HTTP_VERSION, &version);
+        curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &new_connections);
+        curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+        if (status == 0) {
+            m_log->debug(
+                "GET {} failed after {} ms: {}", transfer.url, elapsed_ms(transfer),
+                transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(transfer.code));
+            return;
+        }
+        std::string note;
+        if (transfer.abort == Transfer::Abort::too_large) {
+            note = ", body over the limit";
+        } else if (transfer.abort == Transfer::Abort::sink_failed) {
+            note = ", storing the body failed";
+        } else if (transfer.abort == Transfer::Abort::none && transfer.code != CURLE_OK) {
+            note = ", failed: " + std::string(transfer.error[0] != '\0'
+                                                  ? transfer.error
+                                                  : curl_easy_strerror(transfer.code));
+        }
+        if (redirects > 0) {
+            note += ", after " + std::to_string(redirects) + " redirect(s)";
+        }
+        m_log->debug("GET {}: status {}, {}, {} bytes in {} ms, {} connection{}", transfer.url,
+                     status, http_version_text(version), static_cast<long long>(bytes),
+                     elapsed_ms(transfer), new_connections > 0 ? "new" : "reused", note);
     }
 
     void shut_down() {
@@ -360,6 +442,7 @@ class HttpClient::Impl {
         m_active.clear();
     }
 
+    std::shared_ptr<spdlog::logger> m_log = http_logger();
     CURLM* m_multi = nullptr;
     curl_slist* m_headers = nullptr;
     std::string m_user_agent;

@@ -2,6 +2,7 @@
 // and failures, against the local fixture service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/fixture_service.hpp"
@@ -91,17 +92,22 @@ TEST_F(CommandLineTest, VersionFlagPrintsNameAndVersion) {
     }
 }
 
+// The program's own code writes no log records; the HTTP client's records appear only when the
+// filter names "http" or sets a bare level, one line per request on standard error.
 TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
     struct Case {
         std::string filter;
         std::string style;
+        bool http_records;
     };
     const Case cases[] = {
-        {"pellaro_installer=trace", "always"},
-        {"debug", "never"},
-        {"nonsense", "auto"},
-        {",,=,x=", "sometimes"},
-        {"", ""},
+        {"pellaro_installer=trace", "always", false},
+        {"debug", "never", true},
+        {"http=debug,pellaro_installer=off", "never", true},
+        {"http=info", "never", false},
+        {"nonsense", "auto", false},
+        {",,=,x=", "sometimes", false},
+        {"", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter + " / " + c.style);
@@ -110,7 +116,15 @@ TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
         ProcessResult result = run_cli({"intermediary-generations"}, m_service.base_url(), options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "Latest Generation: 3\nStable Generation: 2\n");
-        EXPECT_EQ(result.err, "");  // the program's own code writes no log records
+        if (!c.http_records) {
+            EXPECT_EQ(result.err, "");
+            continue;
+        }
+        const std::string url = m_service.base_url() + "/v3/versions/intermediary_generations";
+        EXPECT_NE(result.err.find("] [http] [debug] GET " + url + ": status 200, HTTP/1.1, "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
 }
 
