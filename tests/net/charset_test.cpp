@@ -24,11 +24,12 @@ TEST(CharsetTest, DecodesByLabelAndReplacesInvalidSequences) {
     };
     const std::vector<Case> cases = {
         {"no header", "", "\xE2\x82\xAC", "\xE2\x82\xAC"},
-        {"truncated four-byte sequence", "text/plain", "a\xF0\x9F\x98z", "a" + r(1) + "z"},
+        {"truncated four-byte sequence", "text/plain", "a\xF0\x9F\x98z",
+         std::string("a") + r(1) + "z"},
         {"surrogate code point", "text/plain", "\xED\xA0\x80", r(3)},
         {"overlong encoding", "text/plain", "\xC0\xAF", r(2)},
         {"lone continuation bytes", "text/plain", "\x80\x80", r(2)},
-        {"sequence cut at the end", "text/plain", "ok\xE2\x82", "ok" + r(1)},
+        {"sequence cut at the end", "text/plain", "ok\xE2\x82", std::string("ok") + r(1)},
         {"quoted, upper-case label", "text/plain; Charset=\"WINDOWS-1252\"", "\x93hi\x94",
          "\xE2\x80\x9Chi\xE2\x80\x9D"},
         {"unassigned windows-1252 byte", "text/plain; charset=cp1252", "\x81", "\xC2\x81"},
@@ -38,7 +39,7 @@ TEST(CharsetTest, DecodesByLabelAndReplacesInvalidSequences) {
         {"utf-16le", "text/plain; charset=utf-16le", std::string("h\0i\0=\xD8\x00\xDE", 8),
          "hi\xF0\x9F\x98\x80"},
         {"utf-16be, odd length", "text/plain; charset=utf-16be", std::string("\0h\0", 3),
-         "h" + r(1)},
+         std::string("h") + r(1)},
         {"utf-8 byte order mark wins over the label", "text/plain; charset=latin1",
          "\xEF\xBB\xBF\xC3\xA9", "\xC3\xA9"},
         {"utf-16 byte order mark", "", std::string("\xFF\xFEh\0", 4), "h"},

@@ -38,8 +38,13 @@ std::string render_bar(std::uint64_t position, std::uint64_t length, std::size_t
     std::size_t head = (fill > 0.0F && done < bar_width) ? 1 : 0;
     std::size_t rest = bar_width - done - head;
     std::string filled = std::string(done, '#') + (head == 1 ? ">" : "");
-    return "[" + coloured(k_green, filled) + coloured(k_cyan, std::string(rest, '-')) + "] [" +
-           percent + "%] ";
+    std::string line = "[";
+    line += coloured(k_green, filled);
+    line += coloured(k_cyan, std::string(rest, '-'));
+    line += "] [";
+    line += percent;
+    line += "%] ";
+    return line;
 }
 
 std::uint64_t position_for(float fraction) {
