@@ -54,8 +54,9 @@ class MadeDirectories {
         std::lock_guard lock(m_mutex);
         std::vector<fs::path> missing;
         std::error_code ec;
-        for (fs::path dir = parent.lexically_normal(); !dir.empty() && !fs::exists(dir, ec);
-             dir = dir.parent_path()) {
+        // A link counts as there even when it dangles: it is the user's, never one of ours.
+        for (fs::path dir = parent.lexically_normal();
+             !dir.empty() && !fs::exists(fs::symlink_status(dir, ec)); dir = dir.parent_path()) {
             missing.push_back(dir);
             if (dir == dir.parent_path()) {
                 break;

@@ -483,6 +483,18 @@ TEST_F(DownloadFileTest, FileWhereADirectoryShouldBeFailsWithTheSystemError) {
 }
 
 // The server installer starts all library downloads at once over the shared pool.
+// A link of the user's that points nowhere is in the way like a file: the download fails, and the
+// link stays as it was.
+TEST_F(DownloadFileTest, DanglingLinkInThePathFailsAndStays) {
+    std::filesystem::create_symlink(dir / "nowhere", dir / "link");
+
+    auto done = download_file(url("/file.jar"), dir / "link" / "file.jar");
+
+    ASSERT_FALSE(done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
 TEST_F(DownloadFileTest, ManyConcurrentDownloadsAllLandWhole) {
     constexpr int k_downloads = 64;
     for (int i = 0; i < k_downloads; ++i) {
