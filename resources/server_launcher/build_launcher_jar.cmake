@@ -3,12 +3,7 @@
 # a release directory that repeats the previous one, so the layout is staged by hand).
 # Entries are listed in sorted order and dated 1980-01-01, so the same sources give the same bytes.
 # Inputs: JAVAC, JAR, SOURCE_DIR, WORK_DIR, OUTPUT.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\n${out}${err}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_checked.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}/classes8" "${WORK_DIR}/classes17" "${WORK_DIR}/stage")
 file(GLOB_RECURSE sources "${SOURCE_DIR}/*.java")

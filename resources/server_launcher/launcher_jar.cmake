@@ -13,5 +13,6 @@ add_custom_command(
           "-DOUTPUT=${PELLARO_LAUNCHER_JAR}"
           -P "${CMAKE_CURRENT_LIST_DIR}/build_launcher_jar.cmake"
   DEPENDS ${pellaro_launcher_sources} "${CMAKE_CURRENT_LIST_DIR}/build_launcher_jar.cmake"
+          "${PROJECT_SOURCE_DIR}/cmake/run_checked.cmake"
   COMMENT "Building the server launcher jar"
   VERBATIM)

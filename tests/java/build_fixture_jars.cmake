@@ -1,10 +1,5 @@
 # cmake -P script: builds the stand-in jars. Inputs: JAVAC, JAR, SOURCE_DIR, OUT_DIR.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\n${out}${err}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/run_checked.cmake")
 
 function(build_jar name source_subdir)
   set(classes "${OUT_DIR}/${name}-classes")

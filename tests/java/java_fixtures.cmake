@@ -14,6 +14,7 @@ add_custom_command(
           "-DSOURCE_DIR=${pellaro_java_fixture_dir}" "-DOUT_DIR=${PELLARO_TEST_JAVA_DIR}"
           -P "${pellaro_java_fixture_dir}/build_fixture_jars.cmake"
   DEPENDS ${pellaro_java_fixture_inputs} "${pellaro_java_fixture_dir}/build_fixture_jars.cmake"
+          "${PROJECT_SOURCE_DIR}/cmake/run_checked.cmake"
   COMMENT "Building the stand-in jars for the server tests"
   VERBATIM)
 add_custom_target(pellaro_java_fixtures DEPENDS ${pellaro_java_fixture_jars})

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -542,23 +541,9 @@ TEST_F(DownloadFileTest, DroppedConnectionLeavesNothingOfItsOwn) {
 // Concurrent downloads share parent directories. Whichever of them fails last must take the
 // shared ones away, including those the other download made.
 TEST_F(DownloadFileTest, FailedDownloadsSharingParentsLeaveNoDirectories) {
-    // Shared with the service's handler threads, which may outlive this test body.
-    auto release = std::make_shared<std::atomic<bool>>(false);
-    auto trickle = [release](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(
-            1000, "application/java-archive",
-            [release](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset == 0) {
-                    return sink.write("P", 1);
-                }
-                for (int i = 0; i < 1500 && !*release; ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-                return false;
-            });
-    };
-    fixture.handle("/trickle/1.jar", trickle);
-    fixture.handle("/trickle/2.jar", trickle);
+    // A stalled body has its first byte on the way to disk: the download has made its directories.
+    fixture.fault("/stall/1.jar", Fault::stall);
+    fixture.fault("/stall/2.jar", Fault::stall);
     const std::filesystem::path first = dir / "libraries" / "org" / "one" / "1.jar";
     const std::filesystem::path second = dir / "libraries" / "org" / "two" / "2.jar";
     struct Case {
@@ -571,9 +556,8 @@ TEST_F(DownloadFileTest, FailedDownloadsSharingParentsLeaveNoDirectories) {
         std::stop_source stop_second;
         auto start = [&](const std::filesystem::path& target, const std::stop_source& stop) {
             auto pending = std::async(std::launch::async, [&, target, token = stop.get_token()] {
-                return download_file(url("/trickle/" + target.filename().string()), target, token);
+                return download_file(url("/stall/" + target.filename().string()), target, token);
             });
-            // The download has made its directories once the first byte is on its way to disk.
             for (int i = 0; i < 500 && !std::filesystem::exists(target.parent_path()); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -596,7 +580,6 @@ TEST_F(DownloadFileTest, FailedDownloadsSharingParentsLeaveNoDirectories) {
         EXPECT_FALSE(std::filesystem::exists(dir / "libraries"));
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
-    *release = true;
 }
 
 TEST_F(DownloadFileTest, NewFileGetsTheUsualPermissions) {
