@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "util/utf8.hpp"
+
 namespace pellaro {
 
 InstallerError InstallerError::http(std::string_view kind, std::string_view url,
@@ -15,7 +17,7 @@ InstallerError InstallerError::io(std::error_code ec) {
 }
 
 InstallerError InstallerError::io(std::error_code ec, const std::filesystem::path& path) {
-    return InstallerError(path.string() + ": " + io(ec).message());
+    return InstallerError(util::path_text(path) + ": " + io(ec).message());
 }
 
 InstallerError InstallerError::last_os_error(const std::filesystem::path& path) {

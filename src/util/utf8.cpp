@@ -79,7 +79,18 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-    return utf8_lossy(path.string());
+    try {
+        const std::u8string text = path.u8string();
+        return utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    } catch (const std::exception&) {
+        // A Windows name with an unpaired surrogate has no UTF-8 form.
+        return utf8_lossy(path.string());
+    }
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+    const std::string valid = is_valid_utf8(text) ? std::string(text) : utf8_lossy(text);
+    return std::filesystem::path(std::u8string(valid.begin(), valid.end()));
 }
 
 }  // namespace pellaro::util

@@ -14,7 +14,11 @@ bool is_valid_utf8(std::string_view bytes);
 // `bytes` with every ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// The path's text for messages and files, ill-formed sequences replaced.
+// The path's text as UTF-8 for messages and files, ill-formed sequences replaced.
 std::string path_text(const std::filesystem::path& path);
+
+// A path from UTF-8 text (ill-formed sequences replaced). Build every path that comes from text
+// this way: a plain std::string would go through the ANSI code page on Windows.
+std::filesystem::path path_from_utf8(std::string_view text);
 
 }  // namespace pellaro::util
