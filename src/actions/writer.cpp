@@ -8,6 +8,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/files.hpp"
+#include "util/utf8.hpp"
+
 namespace pellaro::actions {
 namespace {
 
@@ -73,8 +76,8 @@ Status add_entry(zip_t* archive, const std::string& name, zip_source_t* source, 
 }  // namespace
 
 Status DirectoryWriter::write_file(std::string_view path, std::string_view contents) {
-    const std::filesystem::path file = m_root / std::filesystem::path(path);
-    std::FILE* stream = std::fopen(file.c_str(), "wb");
+    const std::filesystem::path file = m_root / util::path_from_utf8(path);
+    std::FILE* stream = util::open_file(file, "wb");
     if (stream == nullptr) {
         return fail(InstallerError::last_os_error(file));
     }
@@ -91,7 +94,7 @@ Status DirectoryWriter::write_file(std::string_view path, std::string_view conte
 }
 
 Status DirectoryWriter::create_dir(std::string_view path) {
-    const std::filesystem::path dir = m_root / std::filesystem::path(path);
+    const std::filesystem::path dir = m_root / util::path_from_utf8(path);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -104,13 +107,13 @@ Result<std::unique_ptr<ZipArchiveWriter>> ZipArchiveWriter::create(
     const std::filesystem::path& path) {
     // Claim the name first so that an existing file is never overwritten; libzip itself only
     // creates the file when the archive is closed.
-    std::FILE* claim = std::fopen(path.c_str(), "wbx");
+    std::FILE* claim = util::open_file(path, "wb", util::Exclusive::yes);
     if (claim == nullptr) {
         return fail(InstallerError::last_os_error(path));
     }
     std::fclose(claim);
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(util::path_bytes(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr) {
         return fail(archive_error_code(code));
     }

@@ -1,8 +1,5 @@
 #include "net/http.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +12,7 @@
 #include "net/charset.hpp"
 #include "net/http_client.hpp"
 #include "net/json_parse.hpp"
+#include "util/files.hpp"
 
 namespace pellaro::net {
 namespace fs = std::filesystem;
@@ -100,17 +98,11 @@ class MadeDirectories {
 MadeDirectories g_made_dirs;
 
 // Removes a file in the way; a directory there is an error and stays as it was.
-Status remove_existing_file(const fs::path& path) {
+// The target may be replaced, but not when a directory stands in its place.
+Status check_replaceable(const fs::path& path) {
     std::error_code ec;
-    fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status)) {
-        return {};
-    }
-    if (fs::is_directory(status)) {
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
         return fail(InstallerError::io(std::make_error_code(std::errc::is_a_directory), path));
-    }
-    if (!fs::remove(path, ec) && ec) {
-        return fail(InstallerError::io(ec, path));
     }
     return {};
 }
@@ -152,10 +144,9 @@ class PartialFile {
         if (std::fclose(file) != 0) {
             return fail(InstallerError::last_os_error(m_target));
         }
-        TRY(remove_existing_file(m_target));
-        std::error_code ec;
-        fs::rename(m_temp, m_target, ec);
-        if (ec) {
+        TRY(check_replaceable(m_target));
+        // One step: a reader never sees the target missing, and an old file stays until then.
+        if (const std::error_code ec = util::replace_file(m_temp, m_target)) {
             return fail(InstallerError::io(ec, m_target));
         }
         m_committed = true;
@@ -168,27 +159,22 @@ class PartialFile {
             return {};
         }
         TRY(g_made_dirs.make_parents(m_target));
-        TRY_ASSIGN(int fd, create_temp_file());
-        m_file = ::fdopen(fd, "wb");
-        if (m_file == nullptr) {
-            ::close(fd);
-            return fail(InstallerError::last_os_error(m_target));
-        }
+        TRY_ASSIGN(m_file, create_temp_file());
         return {};
     }
 
     // A new file beside the target, mode 0666 before the umask like any downloaded file.
-    Result<int> create_temp_file() {
+    Result<std::FILE*> create_temp_file() {
         static thread_local std::mt19937_64 random{std::random_device{}()};
         for (int attempt = 0;; ++attempt) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".part-%016llx",
                           static_cast<unsigned long long>(random()));
-            fs::path temp = m_target.string() + suffix;
-            int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
+            fs::path temp = m_target;
+            temp += suffix;
+            if (std::FILE* file = util::open_file(temp, "wb", util::Exclusive::yes)) {
                 m_temp = std::move(temp);
-                return fd;
+                return file;
             }
             if (errno != EEXIST || attempt == 10) {
                 return fail(InstallerError::last_os_error(m_target));

@@ -21,4 +21,8 @@ std::string path_text(const std::filesystem::path& path);
 // this way: a plain std::string would go through the ANSI code page on Windows.
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// The path's bytes for libraries that take UTF-8 file names (libzip on Windows): UTF-8 converted
+// from the system's names on Windows, the names' own bytes elsewhere. Nothing is replaced.
+std::string path_bytes(const std::filesystem::path& path);
+
 }  // namespace pellaro::util

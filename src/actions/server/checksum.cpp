@@ -1,33 +1,20 @@
 #include "actions/server/checksum.hpp"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "util/crypto.hpp"
+#include "util/utf8.hpp"
+
 namespace pellaro::actions::server {
 namespace {
-
-struct DigestFreer {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::string to_hex(const unsigned char* bytes, unsigned int length) {
-    static constexpr char k_digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += k_digits[bytes[i] >> 4U];
-        hex += k_digits[bytes[i] & 0x0FU];
-    }
-    return hex;
-}
 
 Status mismatch(const std::filesystem::path& file, const std::string& what) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    std::string text = "Downloaded file " + file.string() + " does not match its record: " + what;
+    std::string text = "Downloaded file " + util::path_text(file) + " does not match its record: " + what;
     if (ec) {
         text += " (and it could not be deleted: " + ec.message() + ")";
     }
@@ -41,24 +28,16 @@ Result<std::string> sha1_hex(const std::filesystem::path& file) {
     if (!in) {
         return fail(InstallerError::last_os_error(file));
     }
-    std::unique_ptr<EVP_MD_CTX, DigestFreer> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1) {
-        return fail("SHA-1 is not available");
-    }
+    util::Digest digest(util::DigestKind::sha1);
     std::array<char, 65536> buffer;
     while (in) {
         in.read(buffer.data(), buffer.size());
-        if (in.gcount() > 0) {
-            EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
-        }
+        digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
     if (in.bad()) {
         return fail(InstallerError::last_os_error(file));
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-    return to_hex(digest.data(), length);
+    return digest.hex();
 }
 
 Status check_download(const std::filesystem::path& file, const FileRecord& record) {

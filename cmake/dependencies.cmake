@@ -1,0 +1,46 @@
+# Finds the libraries and makes the targets the build links against. A native build uses Debian's
+# packages; a Windows build uses the static libraries and staged headers that scripts/third-party
+# puts in PELLARO_THIRD_PARTY_PREFIX, and the system's own CNG for digests.
+# Besides the libraries' own target names it defines pellaro::crypto (digests, Base64) and
+# pellaro::zip (libzip) and pellaro::os (the system's own libraries beyond the C runtime).
+find_package(Threads REQUIRED)
+find_package(Java 17 REQUIRED COMPONENTS Development)
+
+if(WIN32)
+  set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
+  if(NOT PELLARO_THIRD_PARTY_PREFIX)
+    message(FATAL_ERROR "A Windows build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/build-windows)")
+  endif()
+  list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
+  find_package(CURL CONFIG REQUIRED)
+  find_package(libzip CONFIG REQUIRED)
+  # Header-only libraries, staged from Debian's packages into an include folder of their own.
+  set(staged "${PELLARO_THIRD_PARTY_PREFIX}/include")
+  foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 spdlog::spdlog date::date)
+    add_library(${target} INTERFACE IMPORTED)
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${staged}")
+  endforeach()
+  set_target_properties(spdlog::spdlog PROPERTIES
+    INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+  add_library(pellaro::crypto INTERFACE IMPORTED)
+  set_target_properties(pellaro::crypto PROPERTIES INTERFACE_LINK_LIBRARIES "bcrypt;crypt32")
+  add_library(pellaro::zip ALIAS libzip::zip)
+  add_library(pellaro::os INTERFACE IMPORTED)
+  set_target_properties(pellaro::os PROPERTIES INTERFACE_LINK_LIBRARIES "shell32;user32")
+  # One .exe with the C++ runtime and winpthread inside: nothing to install beside it.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Unicode entry point (wmain) and UTF-16 system calls throughout.
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+else()
+  find_package(PkgConfig REQUIRED)
+  find_package(CURL REQUIRED)
+  find_package(nlohmann_json REQUIRED)
+  find_package(CLI11 REQUIRED)
+  find_package(spdlog REQUIRED)
+  find_package(date REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  add_library(pellaro::crypto ALIAS OpenSSL::Crypto)
+  add_library(pellaro::zip ALIAS PkgConfig::LIBZIP)
+  add_library(pellaro::os INTERFACE IMPORTED)
+endif()
