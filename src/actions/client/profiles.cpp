@@ -1,7 +1,5 @@
 #include "actions/client/profiles.hpp"
 
-#include <openssl/evp.h>
-
 #include <date/date.h>
 #include <array>
 #include <cerrno>
@@ -12,6 +10,8 @@
 
 #include "i18n/i18n.hpp"
 #include "resources.hpp"
+#include "util/crypto.hpp"
+#include "util/files.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::client {
@@ -39,7 +39,7 @@ Result<fs::path> find_registry(const fs::path& dir) {
 }
 
 std::optional<std::string> read_whole_file(const fs::path& file) {
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    std::FILE* stream = util::open_file(file, "rb");
     if (stream == nullptr) {
         return std::nullopt;
     }
@@ -135,7 +135,7 @@ Result<fs::path> write_temporary(const fs::path& target, std::string_view text) 
     for (int attempt = 0; attempt < k_attempts; ++attempt) {
         fs::path temporary = target;
         temporary += ".tmp-" + random_suffix();
-        std::FILE* stream = std::fopen(temporary.c_str(), "wbx");
+        std::FILE* stream = util::open_file(temporary, "wb", util::Exclusive::yes);
         if (stream == nullptr && errno == EEXIST) {
             continue;
         }
@@ -166,7 +166,7 @@ Status replace_file(const fs::path& file, std::string_view text) {
         return fail(InstallerError::io(ec, file));
     }
     // A registry the user made read-only stays as it is, as with a rewrite in place.
-    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    std::FILE* probe = util::open_file(target, "r+b");
     if (probe == nullptr) {
         return fail(InstallerError::last_os_error(target));
     }
@@ -178,7 +178,7 @@ Status replace_file(const fs::path& file, std::string_view text) {
     TRY_ASSIGN(const fs::path temporary, write_temporary(target, text));
     fs::permissions(temporary, mode, ec);
     if (!ec) {
-        fs::rename(temporary, target, ec);
+        ec = util::replace_file(temporary, target);
     }
     if (ec) {
         std::error_code ignored;
@@ -203,11 +203,7 @@ Status update_profiles(const fs::path& dir, std::string_view profile_id,
 
 std::string get_icon_string() {
     const std::span<const std::byte> icon = resources::bytes("icon/pellaro.png");
-    std::string encoded(4 * ((icon.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(icon.data()),
-                                       static_cast<int>(icon.size()));
-    encoded.resize(static_cast<std::size_t>(length));
+    std::string encoded = util::base64(icon);
     while (!encoded.empty() && encoded.back() == '=') {
         encoded.pop_back();
     }
