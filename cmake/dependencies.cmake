@@ -3,6 +3,10 @@
 # puts in PELLARO_THIRD_PARTY_PREFIX, and the system's own CNG for digests.
 # Besides the libraries' own target names it defines pellaro::crypto (digests, Base64) and
 # pellaro::zip (libzip) and pellaro::os (the system's own libraries beyond the C runtime).
+option(PELLARO_STATIC "Linux: one fully static executable (libraries from scripts/third-party)" OFF)
+# A program that carries its own TLS library cannot know where the system keeps CA certificates.
+option(PELLARO_PROBE_CA_BUNDLES "Find the system's CA certificates at the distributions' known places"
+       ${PELLARO_STATIC})
 find_package(Threads REQUIRED)
 find_package(Java 17 REQUIRED COMPONENTS Development)
 
@@ -31,6 +35,8 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
   # Unicode entry point (wmain) and UTF-16 system calls throughout.
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+elseif(PELLARO_STATIC)
+  include(cmake/static_linux.cmake)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(CURL REQUIRED)

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "net/ca_bundle.hpp"
 #include "version.hpp"
 
 namespace pellaro::net {
@@ -179,6 +180,7 @@ class HttpClient::Impl {
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, k_max_connections_per_host);
         m_headers = curl_slist_append(nullptr, "Accept: */*");
         m_user_agent = std::string(k_user_agent);
+        log_ca_certificates();
         m_thread = std::thread([this] { run(); });
     }
 
@@ -236,6 +238,7 @@ class HttpClient::Impl {
         // behind a running one instead of opening a connection of its own.
         const bool tls = normalized.starts_with("https:") || normalized.starts_with("HTTPS:");
         curl_easy_setopt(easy, CURLOPT_PIPEWAIT, tls ? 1L : 0L);
+        TRY(use_ca_certificates(easy, tls, transfer.url));
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, k_connect_timeout_ms);
@@ -248,6 +251,30 @@ class HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
         return {};
+    }
+
+    // Plain HTTP needs no CA certificates: only an HTTPS request fails for want of them.
+    Status use_ca_certificates(CURL* easy, bool tls, const std::string& url) const {
+        if (!m_ca_certificates) {
+            return tls ? fail(InstallerError::http("tls", url, m_ca_certificates.error().message()))
+                       : Status{};
+        }
+        if (const auto& found = *m_ca_certificates) {
+            const bool file = found->kind == CaCertificates::Kind::bundle_file;
+            curl_easy_setopt(easy, file ? CURLOPT_CAINFO : CURLOPT_CAPATH, found->path.c_str());
+        }
+        return {};
+    }
+
+    void log_ca_certificates() const {
+        if (!m_ca_certificates) {
+            m_log->debug("CA certificates: none; HTTPS requests will fail: {}",
+                         m_ca_certificates.error().message());
+        } else if (const auto& found = *m_ca_certificates) {
+            m_log->debug("CA certificates: using the {}", describe(*found));
+        } else {
+            m_log->debug("CA certificates: the TLS library's own store");
+        }
     }
 
     // Parses the URL once up front so that a malformed one fails before anything else happens;
@@ -443,6 +470,7 @@ class HttpClient::Impl {
     }
 
     std::shared_ptr<spdlog::logger> m_log = http_logger();
+    const Result<std::optional<CaCertificates>> m_ca_certificates = ca_certificates_for_client();
     CURLM* m_multi = nullptr;
     curl_slist* m_headers = nullptr;
     std::string m_user_agent;

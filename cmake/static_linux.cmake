@@ -1,0 +1,27 @@
+# The static Linux build: one executable that needs no library at run time, so that it runs on any
+# x86-64 Linux, glibc or musl, even in an empty root. libcurl (with c-ares, so that names resolve
+# without glibc's NSS modules), nghttp2 and libzip come from PELLARO_THIRD_PARTY_PREFIX (made by
+# scripts/third-party linux-x86_64-static); OpenSSL and zlib are Debian's own static archives; the
+# header-only libraries are Debian's, spdlog and fmt used header-only.
+set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
+if(NOT PELLARO_THIRD_PARTY_PREFIX)
+  message(FATAL_ERROR "A static build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/package)")
+endif()
+list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
+set(OPENSSL_USE_STATIC_LIBS ON)
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL CONFIG REQUIRED)
+find_package(libzip CONFIG REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(date REQUIRED)
+add_library(spdlog::spdlog INTERFACE IMPORTED)
+set_target_properties(spdlog::spdlog PROPERTIES
+  INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+add_library(pellaro::crypto ALIAS OpenSSL::Crypto)
+add_library(pellaro::zip ALIAS libzip::zip)
+add_library(pellaro::os INTERFACE IMPORTED)
+# glibc, libstdc++ and libgcc inside the executable too.
+add_link_options(-static)
