@@ -370,15 +370,19 @@ std::optional<ParserExit> help_subcommand(const CLI::App& top) {
 
 }  // namespace
 
-std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args) {
-    CLI::App top;
-    top.name(args.empty() ? std::string("pellaro-installer")
-                          : std::filesystem::path(args.front()).filename().string());
+void build_command_tree(CLI::App& top) {
     // Set before the subcommands are added: they take the formatter from their parent.
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(44);
     top.formatter(formatter);
     TreeBuilder(*formatter).build(top);
+}
+
+std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args) {
+    CLI::App top;
+    top.name(args.empty() ? std::string("pellaro-installer")
+                          : std::filesystem::path(args.front()).filename().string());
+    build_command_tree(top);
 
     if (args.size() <= 1) {
         return ParserExit{2, "", help_text(top, top.get_name())};

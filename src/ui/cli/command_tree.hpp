@@ -9,6 +9,10 @@
 
 #include "ui/cli/matches.hpp"
 
+namespace CLI {
+class App;
+}
+
 namespace pellaro::cli {
 
 // What the parser answers instead of matches: the help, the version or a usage error.
@@ -21,5 +25,9 @@ struct ParserExit {
 // Matches `args` (args[0] is the program path as started) against the command tree.
 // The defaults of the "dir" options are computed here (ui/locations.hpp).
 std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args);
+
+// Builds the command tree into `top` (already named) with its help formatter, exactly as
+// match_command_line() matches against it: the one source of the man page and the completions.
+void build_command_tree(CLI::App& top);
 
 }  // namespace pellaro::cli
