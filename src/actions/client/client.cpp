@@ -148,13 +148,14 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     std::optional<net::Bytes> agent;
     if (include_plix == IncludePlix::yes) {
         TRY_ASSIGN(agent, net::get_latest_release_file(k_plix_artifact));
-        add_agent_argument(jsons.profile.json,
-                           versions_dir / jsons.profile.id / std::string(k_agent_file));
+        add_agent_argument(
+            jsons.profile.json,
+            versions_dir / util::path_from_utf8(jsons.profile.id) / std::string(k_agent_file));
     }
     // Serialize before the old folders go, so that nothing but I/O can fail in between.
     TRY_ASSIGN(const std::string profile_text, compact_json(jsons.profile.json));
-    TRY(remove_old_folder(versions_dir / jsons.vanilla.name));
-    TRY(remove_old_folder(versions_dir / jsons.profile.id));
+    TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
+    TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
     send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));
     TRY(write_version_folders(versions_dir, jsons, profile_text, agent));

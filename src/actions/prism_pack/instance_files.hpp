@@ -33,8 +33,8 @@ std::string_view lwjgl_uid(std::string_view lwjgl_version);
 Result<std::string> intermediary_maven(const net::IntermediaryVersion& intermediary);
 
 // "Pellaro Gen{generation} {Fabric|Quilt} {game version}". Fails when the name could not be one
-// file name inside the output directory (a path separator, "..", a line break), which also keeps
-// remote text from adding lines to "instance.cfg".
+// file name inside the output directory on every system (a path separator, "..", a line break, a
+// name Windows cannot store), which also keeps remote text from adding lines to "instance.cfg".
 Result<std::string> instance_name(std::uint32_t generation, net::LoaderType loader,
                                   std::string_view game_version_id);
 

@@ -60,7 +60,7 @@ Result<net::LwjglInfo> find_lwjgl(const net::MinecraftVersion& game_version) {
 }
 
 fs::path instance_path(const fs::path& output_dir, const std::string& name, GenerateZip zip) {
-    return output_dir / (zip == GenerateZip::yes ? name + ".zip" : name);
+    return output_dir / util::path_from_utf8(zip == GenerateZip::yes ? name + ".zip" : name);
 }
 
 // An error while asking counts as absent: creating the folder later reports the real problem.
@@ -176,6 +176,9 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     Instance instance;
     TRY_ASSIGN(instance.lwjgl, find_lwjgl(inputs.game_version));
     TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
+    // Named before the id fills the templates: an id that cannot name the instance is reported as
+    // such, not as the broken JSON it may make of the component list.
+    TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
 
     send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
     TRY_ASSIGN(instance.pack,
@@ -190,7 +193,6 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     TRY_ASSIGN(instance.game_patch,
                get_mmc_launch_json(inputs.game_version, inputs.generation, instance.lwjgl.version,
                                    loader_profile.json));
-    TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
     instance.cfg = instance_cfg(instance.name);
     instance.path = instance_path(output_dir, instance.name, generate_zip);
     if (generate_zip == GenerateZip::no) {

@@ -13,6 +13,7 @@
 #include "net/meta.hpp"
 #include "util/paths.hpp"
 #include "util/task_set.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
 namespace {
@@ -81,7 +82,7 @@ void send_starting(const ProgressSender& progress, const InstallInputs& inputs,
                                   {{"version", inputs.game_version.id},
                                    {"loader", std::string(net::loader_display_name(inputs.loader))},
                                    {"loader_version", inputs.loader_version.version},
-                                   {"destination", dir.string()}}));
+                                   {"destination", util::path_text(dir)}}));
 }
 
 Result<Json> fetch_server_profile(const InstallInputs& inputs) {
@@ -147,9 +148,14 @@ FileRecord library_record(const Json& library) {
 
 Result<std::string> safe_artifact_path(std::string_view name) {
     TRY_ASSIGN(std::string artifact, split_artifact(name));
-    if (!util::is_safe_relative_path(artifact)) {
+    if (util::leaves_directory(artifact)) {
         return fail("Library " + std::string(name) +
                     " would be written outside the libraries directory: " + artifact);
+    }
+    // Checked on every system: the server directory may be copied to Windows.
+    if (const std::string reason = util::unsafe_path_reason(artifact); !reason.empty()) {
+        return fail("Library " + std::string(name) + " cannot be written as " + artifact +
+                    " in the libraries directory: " + reason);
     }
     return artifact;
 }
@@ -185,11 +191,15 @@ Status start_library_downloads(const Json& profile, Downloads& downloads) {
 Status start_plix_download(Downloads& downloads) {
     TRY_ASSIGN(auto latest, net::get_latest_version(k_plix_artifact));
     std::string relative = "net/pellaromc/plix/plix-" + latest.version + ".jar";
-    if (!util::is_safe_relative_path(relative)) {
+    if (util::leaves_directory(relative)) {
         return fail("Plix version " + latest.version +
                     " would be written outside the libraries directory");
     }
-    fs::path path = downloads.libraries_dir / relative;
+    if (const std::string reason = util::unsafe_path_reason(relative); !reason.empty()) {
+        return fail("Plix version " + latest.version + " cannot be written as " + relative +
+                    " in the libraries directory: " + reason);
+    }
+    fs::path path = downloads.libraries_dir / util::path_from_utf8(relative);
     downloads.plix_jar = path;
     downloads.tasks.spawn([path](std::stop_token stop) -> Result<fs::path> {
         TRY(net::download_latest_release(k_plix_artifact, path, std::move(stop)));
@@ -200,7 +210,7 @@ Status start_plix_download(Downloads& downloads) {
 }
 
 std::string shown_file_name(const fs::path& path) {
-    return path.has_filename() ? path.filename().string() : "??.jar";
+    return path.has_filename() ? util::path_text(path.filename()) : "??.jar";
 }
 
 Result<std::vector<fs::path>> collect_downloads(const ProgressSender& progress,
@@ -244,7 +254,7 @@ Result<fs::path> download_library(const fs::path& libraries_dir, std::string_vie
                                   std::string_view url, const FileRecord& record,
                                   std::stop_token stop) {
     TRY_ASSIGN(std::string artifact, safe_artifact_path(name));
-    const fs::path target = libraries_dir / artifact;
+    const fs::path target = libraries_dir / util::path_from_utf8(artifact);
     TRY(net::download_file(std::string(url) + artifact, target, std::move(stop)));
     TRY(check_download(target, record));
     return target;
@@ -275,7 +285,8 @@ Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
     if (downloads.loader_library) {
         TRY_ASSIGN(std::string artifact, split_artifact(*downloads.loader_library));
         TRY_ASSIGN(classes.launch,
-                   read_jar_manifest_attribute(downloads.libraries_dir / artifact, "Main-Class"));
+                   read_jar_manifest_attribute(
+                       downloads.libraries_dir / util::path_from_utf8(artifact), "Main-Class"));
     }
     TRY(ensure_directory(server_dir));
     TRY(write_launch_jar(LaunchJarInputs{.server_dir = server_dir,

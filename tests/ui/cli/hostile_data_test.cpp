@@ -1,7 +1,10 @@
 // Hostile answers through the real program: remote texts that become paths or zip entry names
-// ("..", absolute, backslashes, NUL, very long), line breaks aimed at instance.cfg, a JSON body
-// nested 100 000 deep and a 200 MiB body. Each must end with one clear error line, and nothing may
-// be written outside the target directory (a sibling directory and the parent stay as they were).
+// ("..", absolute, backslashes, NUL, very long, and names that Windows cannot store: devices such
+// as CON or nul.txt, drives, trailing dots and spaces, < > : " | ? * and control characters), line
+// breaks aimed at instance.cfg, a JSON body nested 100 000 deep and a 200 MiB body. Each must end
+// with one clear error line, and nothing may be written outside the target directory (a sibling
+// directory and the parent stay as they were). Names outside ASCII are no hazard: they land byte
+// for byte.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::testing {
 namespace {
@@ -249,6 +254,17 @@ TEST_F(HostileData, ProfileIdsThatAreNoPlainFolderName) {
         // Too long for a file name: refused before the old vanilla folder is removed, not found
         // only when the new folder cannot be created.
         {"long", k_long, refused("\"" + k_long + "\"")},
+        // What Windows cannot store is refused everywhere: the folders may be copied there.
+        {"backslash", "fabric\\loader", refused(R"("fabric\\loader")")},
+        {"drive", "C:fabric", refused(R"("C:fabric")")},
+        {"device", "CON", refused(R"("CON")")},
+        {"device with an extension", "nul.txt", refused(R"("nul.txt")")},
+        {"numbered device", "com1", refused(R"("com1")")},
+        {"trailing dot", "fabric-loader.", refused(R"("fabric-loader.")")},
+        {"trailing space", "fabric-loader ", refused(R"("fabric-loader ")")},
+        {"question mark", "fabric?", refused(R"("fabric?")")},
+        {"pipe", "fabric|loader", refused(R"("fabric|loader")")},
+        {"tab", "fabric\tloader", refused(R"("fabric\tloader")")},
     };
     const Files before = snapshot(m_temp.path());
     for (const Case& c : cases) {
@@ -276,14 +292,6 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
     const auto refused_instance = [](const std::string& id) {
         return "Game version '" + id + "' cannot be used in an instance name";
     };
-    // The id goes into the instance's component list as it is, so a backslash or a line break
-    // already breaks that JSON text.
-    const std::string backslash_json_error =
-        "[json.exception.parse_error.101] parse error at line 19, column 34: syntax error while "
-        "parsing value - invalid string: forbidden character after backslash";
-    const std::string line_break_json_error =
-        "[json.exception.parse_error.101] parse error at line 20, column 0: syntax error while "
-        "parsing value - invalid string: control character U+000A (LF) must be escaped";
     struct IdCase {
         std::string name;
         std::string id;
@@ -298,8 +306,14 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
          refused_instance("../../sibling/evil"), refused_instance("../../sibling/evil")},
         {"absolute", absolute, refused_folder("\"" + absolute + "-gen2\""),
          refused_instance(absolute), refused_instance(absolute)},
+        // The instance is named before the id goes into the component list, where a backslash or
+        // a line break would only show as broken JSON.
         {"backslashes", "..\\..\\sibling\\evil", refused_folder(R"("..\\..\\sibling\\evil-gen2")"),
-         backslash_json_error, backslash_json_error},
+         refused_instance("..\\..\\sibling\\evil"), refused_instance("..\\..\\sibling\\evil")},
+        {"drive", "C:evil", refused_folder(R"("C:evil-gen2")"), refused_instance("C:evil"),
+         refused_instance("C:evil")},
+        {"pipe", "1.8.9|evil", refused_folder(R"("1.8.9|evil-gen2")"),
+         refused_instance("1.8.9|evil"), refused_instance("1.8.9|evil")},
         {"long", k_long, refused_folder("\"" + k_long + "-gen2\""),
          (instances / ("Pellaro Gen2 Fabric " + k_long + ".zip")).string() +
              ": File name too long (os error 36)",
@@ -308,7 +322,7 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
         {"line break", "1.8.9\nname=evil",
          "builder error for url (" + m_service.base_url() +
              "/v3/versions/fabric-loader/1.8.9\\nname=evil/0.16.5/profile/json): Bad path",
-         line_break_json_error, line_break_json_error},
+         refused_instance("1.8.9\\nname=evil"), refused_instance("1.8.9\\nname=evil")},
     };
     const Files before = snapshot(m_temp.path());
     for (const IdCase& c : cases) {
@@ -319,11 +333,26 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
             SCOPED_TRACE(zip ? "zip" : "folder");
             std::vector<std::string> args = mmc_args(c.id, zip);
             args.back() = instances.string();
-            const bool json_error = c.mmc_zip.starts_with("[json.exception");
-            expect_error(run(args), zip ? c.mmc_zip : c.mmc_folder,
-                         json_error ? Match::start : Match::whole);
+            expect_error(run(args), zip ? c.mmc_zip : c.mmc_folder);
         }
         EXPECT_EQ(snapshot(m_temp.path()), before);
+    }
+}
+
+// An id whose trailing dot or space is harmless inside "<id>-gen2" still cannot end the instance
+// name: Windows would drop it from the folder.
+TEST_F(HostileData, GameVersionIdsThatCannotEndAnInstanceName) {
+    const std::vector<std::string> ids = {"1.8.9.", "1.8.9 "};
+    const Files before = snapshot(m_temp.path());
+    for (const std::string& id : ids) {
+        SCOPED_TRACE("'" + id + "'");
+        offer_game_version(id);
+        for (bool zip : {true, false}) {
+            SCOPED_TRACE(zip ? "zip" : "folder");
+            expect_error(run(mmc_args(id, zip)),
+                         "Game version '" + id + "' cannot be used in an instance name");
+            EXPECT_EQ(snapshot(m_temp.path()), before);
+        }
     }
 }
 
@@ -342,6 +371,12 @@ TEST_F(HostileData, LibraryUpgradeNamesThatAreNoSafePatchName) {
         // Too long for a file name: the folder form failed half-way, leaving an instance that
         // blocks the next attempt; the zip held an entry that no file system can unpack.
         {"long", k_long + ":y:1", refused(k_long + ":y:1")},
+        // The instance zip may be unpacked on Windows.
+        {"device", "nul:y:1", refused("nul:y:1")},
+        {"numbered device", "COM1:y:1", refused("COM1:y:1")},
+        {"question mark", "a?:y:1", refused("a?:y:1")},
+        {"quotation mark", "a\"b:y:1", refused("a\"b:y:1")},
+        {"tab", "a\tb:y:1", refused("a\tb:y:1")},
     };
     const Files before = snapshot(m_temp.path());
     for (const Case& c : cases) {
@@ -390,13 +425,25 @@ TEST_F(HostileData, PlixVersionOfAServerStaysInTheLibraries) {
     const auto refused = [](const std::string& shown) {
         return "Plix version " + shown + " would be written outside the libraries directory";
     };
+    const auto unstorable = [](const std::string& shown, const std::string& reason) {
+        return "Plix version " + shown + " cannot be written as net/pellaromc/plix/plix-" + shown +
+               ".jar in the libraries directory: " + reason;
+    };
     const std::vector<Case> cases = {
         {"parent path", "/../../../../../../sibling/evil",
          refused("/../../../../../../sibling/evil")},
         {"backslashes", "..\\..\\..\\..\\..\\..\\sibling\\evil",
          refused("..\\..\\..\\..\\..\\..\\sibling\\evil")},
-        {"nul", std::string("1\0", 2), refused("1\\u0000")},
-        {"line break", "1.2.0\nname=evil", refused("1.2.0\\nname=evil")},
+        {"nul", std::string("1\0", 2), unstorable("1\\u0000", "it holds a control character")},
+        {"line break", "1.2.0\nname=evil",
+         unstorable("1.2.0\\nname=evil", "it holds a control character")},
+        // The server directory may be copied to Windows.
+        {"backslash", "1\\x", unstorable("1\\x", "it holds a backslash")},
+        {"colon", "1:x",
+         unstorable("1:x", R"(it holds ":", which Windows does not allow in a name)")},
+        {"device", "1/nul", unstorable("1/nul", R"("nul.jar" is a device name on Windows)")},
+        {"trailing dot", "1./x",
+         unstorable("1./x", R"("plix-1." ends in a dot, which Windows drops)")},
         {"long", k_long,
          "Failed to download library: " + (plix_dir / ("plix-" + k_long + ".jar")).string() +
              ": File name too long (os error 36)"},
@@ -435,8 +482,6 @@ TEST_F(HostileData, ServerLibraryNamesThatLeaveTheLibraries) {
         {"backslashes", "g:x:..\\..\\..\\..\\sibling",
          refused("g:x:..\\..\\..\\..\\sibling",
                  "g/x/..\\..\\..\\..\\sibling/x-..\\..\\..\\..\\sibling.jar")},
-        {"nul", std::string("g:x:1\0", 6), refused("g:x:1\\u0000", "g/x/1\\u0000/x-1\\u0000.jar")},
-        {"line break", "g:x:1\n2", refused("g:x:1\\n2", "g/x/1\\n2/x-1\\n2.jar")},
         {"long", "g:x:" + long_version,
          "Failed to download library: " + (target() / "libraries/g/x" / long_version).string() +
              ": File name too long (os error 36)"},
@@ -449,6 +494,117 @@ TEST_F(HostileData, ServerLibraryNamesThatLeaveTheLibraries) {
         EXPECT_FALSE(fs::exists(target() / "fabric-server-launch.jar"));
         EXPECT_EQ(outside_target(), before);
     }
+}
+
+// A server directory may be copied to Windows, so its library paths must be names that Windows
+// can store, on every system. The check comes before the first download: nothing is written.
+TEST_F(HostileData, ServerLibraryNamesThatWindowsCannotStore) {
+    const auto refused = [](const std::string& name, const std::string& path,
+                            const std::string& reason) {
+        return "Library " + name + " cannot be written as " + path +
+               " in the libraries directory: " + reason;
+    };
+    const std::string control = "it holds a control character";
+    const std::vector<Case> cases = {
+        {"nul", std::string("g:x:1\0", 6),
+         refused("g:x:1\\u0000", "g/x/1\\u0000/x-1\\u0000.jar", control)},
+        {"line break", "g:x:1\n2", refused("g:x:1\\n2", "g/x/1\\n2/x-1\\n2.jar", control)},
+        {"backslash", "g:x:1\\2",
+         refused("g:x:1\\2", "g/x/1\\2/x-1\\2.jar", "it holds a backslash")},
+        // A fourth part stays in the version, where its ":" would name an alternate data stream.
+        {"classifier", "g:x:1:natives",
+         refused("g:x:1:natives", "g/x/1:natives/x-1:natives.jar",
+                 R"(it holds ":", which Windows does not allow in a name)")},
+        {"asterisk", "g:x*:1",
+         refused("g:x*:1", "g/x*/1/x*-1.jar",
+                 R"(it holds "*", which Windows does not allow in a name)")},
+        {"device", "g:con:1",
+         refused("g:con:1", "g/con/1/con-1.jar", R"("con" is a device name on Windows)")},
+        {"device in the group", "org.aux:x:1",
+         refused("org.aux:x:1", "org/aux/x/1/x-1.jar", R"("aux" is a device name on Windows)")},
+        {"numbered device", "g:LPT1:1",
+         refused("g:LPT1:1", "g/LPT1/1/LPT1-1.jar", R"("LPT1" is a device name on Windows)")},
+        {"trailing dot", "g:x:1.",
+         refused("g:x:1.", "g/x/1./x-1..jar", R"("1." ends in a dot, which Windows drops)")},
+        {"trailing space", "g:x :1",
+         refused("g:x :1", "g/x /1/x -1.jar", R"("x " ends in a space, which Windows drops)")},
+    };
+    const Files before = snapshot(m_temp.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve_server_profile_with_library(c.text);
+        expect_error(run(server_args()), c.want);
+        EXPECT_EQ(snapshot(m_temp.path()), before);
+    }
+}
+
+// A user folder and remote names outside ASCII are no hazard. Each install writes them byte for
+// byte, and the texts that name the files (the agent argument, the registry entry, the instance
+// settings) hold the same bytes.
+TEST_F(HostileData, NamesOutsideAsciiLandByteForByte) {
+    const std::string user = "Zo\xC3\xAB M\xC3\xBCller";                  // Zoë Müller
+    const std::string snapshot_id = "20w14\xE2\x88\x9E";                  // 20w14∞
+    const std::string group = "net.zo\xC3\xAB", artifact = "m\xC3\xBCl";  // net.zoë, mül
+    const std::string home = util::path_text(parent()) + "/" + user;
+    const auto names_in = [](const std::string& dir) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(util::path_from_utf8(dir))) {
+            names.insert(util::path_text(entry.path().filename()));
+        }
+        return names;
+    };
+
+    // Launcher: the folder as typed, a profile id from the metadata service.
+    const std::string launcher = home + "/.minecraft";
+    write_file(util::path_from_utf8(launcher + "/launcher_profiles.json"), R"({"profiles":{}})");
+    const std::string profile_id = "fabric-loader-0.16.5-" + snapshot_id;
+    Json profile = Json::parse(fetch(k_client_profile));
+    profile["id"] = profile_id;
+    m_service.serve(k_client_profile, profile.dump());
+    ProcessResult result =
+        run({"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir", launcher});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(names_in(launcher + "/versions"), (std::set<std::string>{"1.8.9-gen2", profile_id}));
+    const std::string profile_dir = launcher + "/versions/" + profile_id;
+    EXPECT_EQ(names_in(profile_dir), (std::set<std::string>{profile_id + ".json", "plix.jar"}));
+    const Json written =
+        Json::parse(read_file(util::path_from_utf8(profile_dir + "/" + profile_id + ".json")));
+    EXPECT_EQ(written["arguments"]["jvm"][0], "-javaagent:" + profile_dir + "/plix.jar");
+    const Json registry =
+        Json::parse(read_file(util::path_from_utf8(launcher + "/launcher_profiles.json")));
+    EXPECT_EQ(registry["profiles"]["Pellaro Gen2 Fabric 1.8.9"]["lastVersionId"], profile_id);
+
+    // Server: a library whose maven name leaves ASCII, below a folder that does too.
+    const std::string server = home + "/server";
+    const std::string jar_path = "net/zo\xC3\xAB/" + artifact + "/1/" + artifact + "-1.jar";
+    m_service.serve(request_path(m_service.base_url() + "/releases/" + jar_path), "a jar");
+    serve_server_profile_with_library(group + ":" + artifact + ":1");
+    result = run({"server", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir", server});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(names_in(server + "/libraries/net/zo\xC3\xAB"), (std::set<std::string>{artifact}));
+    EXPECT_EQ(read_file(util::path_from_utf8(server + "/libraries/" + jar_path)), "a jar");
+
+    // Instances: a game version id from the manifest names the instance, as a zip and a folder.
+    offer_game_version(snapshot_id);
+    const std::string instance = "Pellaro Gen2 Fabric " + snapshot_id;
+    for (bool zip : {true, false}) {
+        SCOPED_TRACE(zip ? "zip" : "folder");
+        std::vector<std::string> args = mmc_args(snapshot_id, zip);
+        args.back() = home + "/instances";
+        result = run(args);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+    }
+    EXPECT_EQ(names_in(home + "/instances"), (std::set<std::string>{instance, instance + ".zip"}));
+    std::map<std::string, std::string> zipped;
+    for (const ZipEntry& entry :
+         read_zip_entries(util::path_from_utf8(home + "/instances/" + instance + ".zip"))) {
+        zipped[entry.name] = entry.data;
+    }
+    const std::string cfg =
+        read_file(util::path_from_utf8(home + "/instances/" + instance + "/instance.cfg"));
+    EXPECT_EQ(zipped["instance.cfg"], cfg);
+    EXPECT_NE(cfg.find("\nname=" + instance + "\n"), std::string::npos) << cfg;
+    EXPECT_EQ(Json::parse(zipped["mmc-pack.json"])["components"][1]["version"], snapshot_id);
 }
 
 // The strict reader refuses depth past 512 levels without recursing into it; the vanilla launch
