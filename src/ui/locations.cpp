@@ -13,10 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The defaults end up in help text and option values, which are UTF-8 text.
+// The defaults end up in help text and option values, which are UTF-8 text. A name that has no
+// exact UTF-8 form would come back from its text as another path.
 std::string as_text(const fs::path& path) {
-    std::string text = path.string();
-    return util::is_valid_utf8(text) ? text : std::string("/");
+    std::string text = util::path_text(path);
+    return util::path_from_utf8(text) == path ? text : std::string("/");
 }
 
 std::optional<fs::path> working_directory() {

@@ -14,7 +14,8 @@ namespace {
 Status mismatch(const std::filesystem::path& file, const std::string& what) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    std::string text = "Downloaded file " + util::path_text(file) + " does not match its record: " + what;
+    std::string text =
+        "Downloaded file " + util::path_text(file) + " does not match its record: " + what;
     if (ec) {
         text += " (and it could not be deleted: " + ec.message() + ")";
     }

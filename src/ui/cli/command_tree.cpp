@@ -14,6 +14,7 @@
 
 #include "ui/cli/help_formatter.hpp"
 #include "ui/locations.hpp"
+#include "util/utf8.hpp"
 #include "version.hpp"
 
 namespace pellaro::cli {
@@ -381,7 +382,7 @@ void build_command_tree(CLI::App& top) {
 std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args) {
     CLI::App top;
     top.name(args.empty() ? std::string("pellaro-installer")
-                          : std::filesystem::path(args.front()).filename().string());
+                          : util::path_text(util::path_from_utf8(args.front()).filename()));
     build_command_tree(top);
 
     if (args.size() <= 1) {

@@ -10,6 +10,7 @@
 #include "actions/server/server.hpp"
 #include "net/meta.hpp"
 #include "ui/cli/version_selection.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::cli {
 namespace {
@@ -42,9 +43,18 @@ actions::IncludePlix include_plix(const Matches& sub) {
     return sub.flag("exclude-plix") ? actions::IncludePlix::no : actions::IncludePlix::yes;
 }
 
+// Arguments are UTF-8 text. A name in another encoding, which a system whose names are bytes can
+// hold, is kept as typed instead of being changed into replacement characters.
+std::filesystem::path path_from_argument(std::string_view text) {
+    if (!util::is_valid_utf8(text)) {
+        return std::filesystem::path(text);
+    }
+    return util::path_from_utf8(text);
+}
+
 Result<std::filesystem::path> read_dir(const Matches& sub) {
     TRY_ASSIGN(auto dir, read_text(sub, "dir"));
-    return std::filesystem::path(dir);
+    return path_from_argument(dir);
 }
 
 Result<InstallInputs> resolve_inputs(const Matches& sub, net::meta::Side side) {
@@ -88,7 +98,7 @@ Result<InstallationResult> install_server(const ProgressSender& progress,
     }
     std::optional<std::filesystem::path> java;
     if (auto text = run->value("java")) {
-        java = std::filesystem::path(*text);
+        java = path_from_argument(*text);
     }
     std::optional<std::vector<std::string>> arguments;
     if (auto text = run->value("args")) {
