@@ -1,5 +1,6 @@
 #include "util/background.hpp"
 
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -7,28 +8,39 @@
 namespace pellaro::util {
 namespace {
 
+struct Piece {
+    std::thread thread;
+    std::future<int> status;
+};
+
 std::mutex g_mutex;
-std::vector<std::thread> g_threads;
+std::vector<Piece> g_pieces;  // in start order
 
 }  // namespace
 
-void spawn_background(std::function<void()> work) {
+void spawn_background(std::function<int()> work) {
+    std::packaged_task<int()> task(std::move(work));
+    std::future<int> status = task.get_future();
     std::lock_guard lock(g_mutex);
-    g_threads.emplace_back(std::move(work));
+    g_pieces.push_back({std::thread(std::move(task)), std::move(status)});
 }
 
-void join_background() {
+std::optional<int> join_background() {
+    std::optional<int> last;
     for (;;) {
-        std::vector<std::thread> threads;
+        std::vector<Piece> pieces;
         {
             std::lock_guard lock(g_mutex);
-            threads.swap(g_threads);
+            pieces.swap(g_pieces);
         }
-        if (threads.empty()) {
-            return;
+        if (pieces.empty()) {
+            return last;
         }
-        for (auto& t : threads) {
-            t.join();
+        for (auto& piece : pieces) {
+            piece.thread.join();
+        }
+        for (auto& piece : pieces) {
+            last = piece.status.get();
         }
     }
 }

@@ -32,7 +32,7 @@ std::string zip_error_text(int code) {
 }
 
 InstallerError jar_error(const std::filesystem::path& jar, std::string_view why) {
-    return InstallerError(jar.string() + ": " + std::string(why));
+    return InstallerError(util::path_text(jar) + ": " + std::string(why));
 }
 
 bool is_continuation_byte(unsigned char byte) {
@@ -40,8 +40,9 @@ bool is_continuation_byte(unsigned char byte) {
 }
 
 Result<ArchivePtr> open_jar(const std::filesystem::path& jar) {
+    TRY_ASSIGN(const std::string name, path_bytes(jar));
     int code = 0;
-    zip_t* archive = zip_open(jar.c_str(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_open(name.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr) {
         return fail(jar_error(jar, zip_error_text(code)));
     }
@@ -161,6 +162,15 @@ Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar
     }
     return fail(i18n::translate("server.error.failed_to_find_manifest_attribute",
                                 {{"attribute", std::string(attribute)}}));
+}
+
+Result<std::string> path_bytes(const std::filesystem::path& path) {
+    try {
+        const std::u8string bytes = path.u8string();
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::exception&) {
+        return fail("A file name that is not Unicode text: " + util::path_text(path));
+    }
 }
 
 std::string_view trim_ascii_whitespace(std::string_view text) {

@@ -30,6 +30,11 @@ std::string wrap_manifest_line(std::string_view line);
 Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar,
                                                 std::string_view attribute);
 
+// The path as libzip and started programs take it: the stored bytes on POSIX systems (not always
+// UTF-8, and kept so that the file is still found), UTF-8 on Windows. Fails for a Windows name
+// that is not Unicode text (an unpaired surrogate).
+Result<std::string> path_bytes(const std::filesystem::path& path);
+
 // `text` without ASCII whitespace (space, tab, LF, FF, CR) at either end.
 std::string_view trim_ascii_whitespace(std::string_view text);
 

@@ -25,11 +25,13 @@ bool installation_needed(const fs::path& launch_jar, const std::string& game_ver
     return !recorded || trim_ascii_whitespace(*recorded) != game_version_id;
 }
 
+// A path whose name is not Unicode text is no program to start: "java" from PATH instead.
 std::string java_program(const std::optional<fs::path>& java) {
-    if (java && util::is_valid_utf8(java->native())) {
-        return java->native();
+    if (!java) {
+        return "java";
     }
-    return "java";
+    auto text = path_bytes(*java);
+    return text && util::is_valid_utf8(*text) ? *text : "java";
 }
 
 Result<ServerCommand> server_command(const fs::path& dir, const fs::path& launch_jar,
@@ -40,11 +42,12 @@ Result<ServerCommand> server_command(const fs::path& dir, const fs::path& launch
     if (ec) {
         return fail(InstallerError::io(ec, launch_jar));
     }
+    TRY_ASSIGN(std::string jar_argument, path_bytes(jar));
     ServerCommand command{java_program(java), dir, {}};
     if (arguments) {
         command.arguments = *arguments;
     }
-    command.arguments.insert(command.arguments.end(), {"-jar", jar.string(), "nogui"});
+    command.arguments.insert(command.arguments.end(), {"-jar", std::move(jar_argument), "nogui"});
     return command;
 }
 
@@ -59,7 +62,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
                                   {{"version", inputs.game_version.id},
                                    {"loader", std::string(net::loader_display_name(inputs.loader))},
                                    {"loader_version", inputs.loader_version.version},
-                                   {"destination", dir.string()}}));
+                                   {"destination", util::path_text(dir)}}));
     return {};
 }
 

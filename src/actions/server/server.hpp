@@ -22,8 +22,8 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
 // Installs (with the server jar) when the launch jar in `dir` is missing, unreadable or built for
 // another game version, then starts `java` (or "java" from PATH) with `arguments`, "-jar", the
 // canonical launch jar and "nogui", in `dir` as typed, sharing this terminal. Returns once the
-// server has started: join util::join_background() to wait for it. While it runs, Ctrl-C is left
-// to the server and SIGTERM is passed on to it (server_process.hpp).
+// server has started: util::join_background() waits for it and answers its exit status. While it
+// runs, Ctrl-C is left to the server and SIGTERM is passed on to it (server_process.hpp).
 // Answers whether an installation took place.
 Result<InstallationResult> install_and_run(
     const ProgressSender& progress, const InstallInputs& inputs, const std::filesystem::path& dir,

@@ -53,10 +53,25 @@ void restore_signals(const SavedSignals& saved) {
     sigaction(SIGTERM, &saved.terminate, nullptr);
 }
 
-void wait_for_exit(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// Waits without reaping first: until the pid is cleared, a forwarded SIGTERM must not reach
+// another process that was given the same pid.
+ServerEnd wait_for_exit(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
+    g_server_pid.store(0);
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (reaped == pid && WIFSIGNALED(status)) {
+        return {ServerEnd::Kind::signalled, WTERMSIG(status)};
+    }
+    if (reaped == pid && WIFEXITED(status)) {
+        return {ServerEnd::Kind::exited, WEXITSTATUS(status)};
+    }
+    // The system cannot tell how the server ended: that is no success to report.
+    return {ServerEnd::Kind::exited, 1};
 }
 
 Status spawn(const ServerCommand& command, pid_t& pid) {
@@ -89,9 +104,9 @@ Status start_server(const ServerCommand& command) {
     g_server_pid.store(pid);
     const SavedSignals saved = watch_signals();
     util::spawn_background([pid, saved] {
-        wait_for_exit(pid);
-        g_server_pid.store(0);
+        const ServerEnd end = wait_for_exit(pid);
         restore_signals(saved);
+        return exit_status(end);
     });
     return {};
 }

@@ -1,6 +1,7 @@
 #include "ui/cli/app.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -98,9 +99,13 @@ int run(const std::vector<std::string>& args) {
     }
     auto result = parse(std::move(std::get<Matches>(matched)));
     print_closing_text(result);
-    // A started server is watched in the background; the process lives until it ends.
-    util::join_background();
-    return result ? 0 : 1;
+    // A started server is watched in the background; the process lives until it ends and then
+    // passes on its exit status, so that a crashed server does not look like a success.
+    const std::optional<int> server_status = util::join_background();
+    if (!result) {
+        return 1;
+    }
+    return server_status.value_or(0);
 }
 
 int main_entry(int argc, char** argv) {

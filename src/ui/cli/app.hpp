@@ -12,7 +12,8 @@
 namespace pellaro::cli {
 
 // Runs the whole program for one command line and returns the process exit status:
-// 0 on success, 1 after an installer or listing error, 2 for usage errors.
+// 0 on success, 1 after an installer or listing error, 2 for usage errors; after a started
+// server has ended, the server's status (server_process.hpp).
 int main_entry(int argc, char** argv);
 
 // Matches `args` (args[0] is the program path), runs the command, prints the closing text and

@@ -133,6 +133,17 @@ TEST_F(Launcher, PreparedJarIsReusedByItsDigest) {
         << result.out;
 }
 
+// The launcher ends as the server did, so that a crash reaches whoever started it.
+TEST_F(Launcher, EndsWithTheServersExitStatus) {
+    for (int status : {0, 3, 42}) {
+        SCOPED_TRACE(status);
+        auto result = java({"-Dstandin.exit=" + std::to_string(status), "-jar",
+                            (m_dir / "fabric-server-launch.jar").string(), "nogui"});
+        EXPECT_EQ(result.status, status) << result.out << result.err;
+        EXPECT_TRUE(has_line(result.out, "stand-in server state: done")) << result.out;
+    }
+}
+
 TEST_F(Launcher, FailuresAreLoggedAndNothingIsStarted) {
     const fs::path carried = m_dir / "carried.jar";
     auto bytes = resources::bytes("server-launcher.jar");
@@ -155,7 +166,7 @@ TEST_F(Launcher, FailuresAreLoggedAndNothingIsStarted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto result = java(c.args);
-        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.out.find(c.want), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("stand-in"), std::string::npos) << result.out;
     }

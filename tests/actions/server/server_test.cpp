@@ -13,6 +13,7 @@
 #include "actions/server/artifact.hpp"
 #include "actions/server/launch_jar.hpp"
 #include "actions/server/server_inputs.hpp"
+#include "actions/server/server_process.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
@@ -247,6 +248,53 @@ TEST_F(ServerRun, PlainInstallReportsTheDirectoryAsTyped) {
     EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
 }
 
+// A server's end becomes the program's exit status: join_background() answers it once the
+// server has ended, and answers nothing when no server was started.
+TEST_F(ServerRun, ServerExitStatusIsAnsweredOnceItEnds) {
+    struct Case {
+        std::string name;
+        std::string script;
+        int want;
+    };
+    const Case cases[] = {
+        {"clean stop", "exit 0", 0},
+        {"crash", "exit 3", 3},
+        {"highest status", "exit 255", 255},
+        {"killed", "kill -KILL $$", 128 + SIGKILL},
+        {"terminated", "kill -TERM $$", 128 + SIGTERM},
+    };
+    install_launch_jar_for("1.8.9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto java = write_script(m_root / "ending-java", "#!/bin/sh\n" + c.script + "\n");
+        auto [sender, receiver] = util::make_channel<ProgressUpdate>();
+        auto result = install_and_run(sender, inputs_for(*s_service, net::LoaderType::fabric, 2),
+                                      m_dir, IncludePlix::no, java, std::nullopt);
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(util::join_background(), std::optional<int>(c.want));
+    }
+
+    auto missing = run(m_dir, m_root / "missing-java", std::nullopt);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(util::join_background(), std::nullopt);
+}
+
+TEST(ServerExitStatus, SignalsCountFrom128AsInAShell) {
+    struct Case {
+        ServerEnd end;
+        int want;
+    };
+    const Case cases[] = {
+        {{ServerEnd::Kind::exited, 0}, 0},      {{ServerEnd::Kind::exited, 1}, 1},
+        {{ServerEnd::Kind::exited, 130}, 130},  {{ServerEnd::Kind::signalled, 2}, 130},
+        {{ServerEnd::Kind::signalled, 9}, 137}, {{ServerEnd::Kind::signalled, 15}, 143},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.end.number));
+        EXPECT_EQ(exit_status(c.end), c.want);
+    }
+}
+
 bool wait_for_file(const fs::path& file) {
     for (int i = 0; i < 200 && !fs::exists(file); ++i) {
         std::this_thread::sleep_for(25ms);
@@ -270,7 +318,7 @@ TEST_F(ServerRun, InterruptIsLeftToTheServerAndTerminateIsPassedOn) {
 
     raise(SIGTERM);
     const auto start = std::chrono::steady_clock::now();
-    util::join_background();
+    EXPECT_EQ(util::join_background(), std::optional<int>(0));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(testing::read_file(m_dir / "stop.txt"), "stopped by TERM\n");
 

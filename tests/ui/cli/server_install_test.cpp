@@ -410,6 +410,50 @@ TEST_F(ServerCli, FailuresGiveOneErrorLine) {
     }
 }
 
+pid_t server_pid(const std::string& out) {
+    const std::string key = "stand-in server pid: ";
+    const auto at = out.find(key);
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + key.size()));
+}
+
+// A container's restart policy reads the status of "server ... run": a crashed server must not
+// look like a success, with or without the launcher between them.
+TEST_F(ServerCli, RunEndsWithTheServersExitStatus) {
+    for (bool plix : {false, true}) {
+        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
+        const std::vector<std::string> before =
+            plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"};
+        for (int status : {3, 0}) {
+            SCOPED_TRACE(status);
+            auto result =
+                run(run_args(before, {"--args", "-Dstandin.exit=" + std::to_string(status)}));
+            EXPECT_EQ(result.status, status) << result.out << result.err;
+            EXPECT_TRUE(has_line(result.out, "stand-in server state: done")) << result.out;
+            EXPECT_EQ(result.out.find(k_error), std::string::npos) << result.out;
+        }
+        fs::remove_all(m_dir);
+    }
+}
+
+TEST_F(ServerCli, RunKilledServerGives128PlusTheSignal) {
+    for (bool plix : {false, true}) {
+        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
+        RunningCli cli(
+            run_args(plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"},
+                     {"--args", "-Dstandin.wait=true"}),
+            m_service.base_url(), false);
+        ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
+            << cli.out();
+        const pid_t server = server_pid(cli.out());
+        ASSERT_GT(server, 0) << cli.out();
+        ASSERT_EQ(kill(server, SIGKILL), 0);
+        auto result = cli.finish();
+        EXPECT_EQ(result.status, 128 + SIGKILL) << result.out << result.err;
+        EXPECT_NE(result.out.find(k_success), std::string::npos) << result.out;
+        fs::remove_all(m_dir);
+    }
+}
+
 // What a container's stop does: SIGTERM to the installer, which must reach the server.
 TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
     for (bool plix : {false, true}) {
@@ -422,7 +466,8 @@ TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
             << cli.out();
         ASSERT_EQ(kill(cli.pid(), SIGTERM), 0);
         auto result = cli.finish();
-        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        // The JVM ends with 128 + 15 after a SIGTERM; the installer passes that on.
+        EXPECT_EQ(result.status, 128 + SIGTERM) << result.out << result.err;
         EXPECT_TRUE(
             has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
             << result.out;
@@ -430,20 +475,18 @@ TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
 }
 
 // What Ctrl-C in a terminal does: SIGINT to the whole foreground process group. The installer
-// outlives the server and ends normally.
+// outlives the server and ends with the server's status (the JVM's 128 + 2).
 TEST_F(ServerCli, InterruptLetsTheServerStopFirst) {
     RunningCli cli(run_args({"--exclude-plix"}, {"--args", "-Dstandin.wait=true"}),
                    m_service.base_url(), true);
     ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
         << cli.out();
-    auto out = cli.out();
-    auto pid_at = out.find("stand-in server pid: ");
-    ASSERT_NE(pid_at, std::string::npos);
-    const pid_t server = std::stoi(out.substr(pid_at + 21));
+    const pid_t server = server_pid(cli.out());
+    ASSERT_GT(server, 0) << cli.out();
 
     ASSERT_EQ(kill(-cli.pid(), SIGINT), 0);
     auto result = cli.finish();
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.status, 128 + SIGINT) << result.out << result.err;
     EXPECT_TRUE(
         has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
         << result.out;

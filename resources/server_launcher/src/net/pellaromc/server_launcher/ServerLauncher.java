@@ -44,24 +44,34 @@ public final class ServerLauncher {
     private static final String OWN_CLASS = "net.pellaromc.server_launcher.ServerLauncher";
     private static final String TRANSFORMED_JARS = ".pellaro" + File.separator
             + "transformedServerJars";
+    /** This process's exit status when the server could not be started. */
+    private static final int NOT_STARTED = 1;
 
     private ServerLauncher() {}
 
+    /**
+     * Exits with the server's exit status, so that whoever started this process (the installer,
+     * a service manager) sees a crashed server as a failure.
+     */
     public static void main(String[] args) {
         Log.init();
+        System.exit(launch(args));
+    }
+
+    private static int launch(String[] args) {
         PellaroArgs launchArgs;
         try {
             launchArgs = PellaroArgs.readResource("/pellaro-args.json");
         } catch (Exception e) {
             Log.error("Failed to read pellaro launch arguments:", e);
-            return;
+            return NOT_STARTED;
         }
         Log.debug("Launch arguments: plix_jar=" + launchArgs.plixJar + ", main_class="
                 + launchArgs.mainClass + ", jvm_args=" + launchArgs.jvmArgs);
 
         List<String> processArgs = ProcessArgs.ownArguments();
         if (processArgs == null) {
-            return;
+            return NOT_STARTED;
         }
         // What remains after the program arguments are the JVM's own options.
         List<String> jvmArgs = new ArrayList<String>(
@@ -75,7 +85,7 @@ public final class ServerLauncher {
                 ownJar = ownLocation();
             } catch (Exception e) {
                 Log.error("Failed to retrieve own location: ", e);
-                return;
+                return NOT_STARTED;
             }
             jvmArgs.set(jarOption, "-cp");
             if (jarOption + 1 < jvmArgs.size()) {
@@ -92,7 +102,7 @@ public final class ServerLauncher {
             prepared = prepareServerJar(serverJar, libraries);
         } catch (Exception e) {
             Log.error("Failed to transform server jar:", e);
-            return;
+            return NOT_STARTED;
         }
 
         List<String> command = new ArrayList<String>();
@@ -109,7 +119,7 @@ public final class ServerLauncher {
         }
         command.addAll(jvmArgs);
         command.addAll(Arrays.asList(args));
-        runServer(command);
+        return runServer(command);
     }
 
     /** The absolute path of the jar (or directory) that this class was loaded from. */
@@ -253,17 +263,18 @@ public final class ServerLauncher {
     }
 
     /**
-     * Runs the server with this terminal's streams and waits for it. A stop request to this
-     * process (SIGTERM, Ctrl-C) is passed on, so the server can save its world before both end.
+     * Runs the server with this terminal's streams, waits for it and answers its exit status. A
+     * stop request to this process (SIGTERM, Ctrl-C) is passed on, so the server can save its
+     * world before both end.
      */
-    private static void runServer(List<String> command) {
+    private static int runServer(List<String> command) {
         Log.debug("Starting server: " + command);
         final Process server;
         try {
             server = new ProcessBuilder(command).inheritIO().start();
         } catch (Exception e) {
             Log.error("Error while starting server:", e);
-            return;
+            return NOT_STARTED;
         }
         Thread forwardStop = new Thread(new Runnable() {
             public void run() {
@@ -280,6 +291,7 @@ public final class ServerLauncher {
         } catch (IllegalStateException shuttingDown) {
             // The hook is already running; it finds the server ended.
         }
+        return server.exitValue();
     }
 
     private static boolean isAlive(Process process) {

@@ -1,6 +1,7 @@
 // Stand-in for the loader's game main class (the name the fixture profiles give): reports how it
-// was started, and with -Dstandin.wait=true waits for a stop request (SIGTERM or Ctrl-C) and
-// reports it.
+// was started and where the intermediary mappings come from, with -Dstandin.wait=true waits for a
+// stop request (SIGTERM or Ctrl-C) and reports it, and with -Dstandin.exit=N ends with status N,
+// as a crashed server does.
 package net.fabricmc.loader.impl.launch.knot;
 
 import java.io.File;
@@ -19,6 +20,7 @@ public final class KnotServer {
         report("plix", System.getProperty("standin.plix.loaded", "absent"));
         report("marker", System.getProperty("standin.marker", "absent"));
         report("shared resource", resourceOwner("standin/Shared.txt"));
+        report("mappings", resourceOwner("mappings/mappings.tiny"));
         if (Boolean.getBoolean("standin.wait")) {
             final CountDownLatch never = new CountDownLatch(1);
             Runtime.getRuntime().addShutdownHook(new Thread(() -> {
@@ -28,6 +30,10 @@ public final class KnotServer {
             never.await();
         }
         report("state", "done");
+        String exit = System.getProperty("standin.exit");
+        if (exit != null) {
+            System.exit(Integer.parseInt(exit));
+        }
     }
 
     private static String resourceOwner(String name) {
