@@ -60,12 +60,13 @@ Result<ArchivePtr> create_output(const std::filesystem::path& path) {
     if (ec) {
         return fail(InstallerError::io(ec, path));
     }
+    TRY_ASSIGN(const std::string name, path_bytes(path));
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* archive = zip_open(name.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        auto failure = zip_failure(path.string(), &error);
+        auto failure = zip_failure(util::path_text(path), &error);
         zip_error_fini(&error);
         return fail(failure);
     }
@@ -214,26 +215,42 @@ Result<std::string> manifest_head(const LaunchJarInputs& inputs, zip_t* launcher
            wrap_manifest_line("Main-Class: " + inputs.launch_main_class) + "\r\n";
 }
 
-Result<std::string> jar_relative(const std::filesystem::path& path,
-                                 const std::filesystem::path& server_dir) {
-    TRY_ASSIGN(std::string relative, relative_inside(path, server_dir));
-    return replace_all(std::move(relative), "\\", "/");
+// Class-Path entries are relative URLs separated by spaces: a space, "%", "#", ":" or a
+// non-ASCII letter in a library's path (game ids hold them) must be escaped, or the JVM loses
+// the library. Only letters, digits, "/" and "-._~+" stand as they are.
+std::string relative_url(std::string_view path) {
+    static constexpr char k_hex[] = "0123456789ABCDEF";
+    std::string url;
+    url.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') ||
+            std::string_view("/-._~+").find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            url += '%';
+            url += k_hex[byte >> 4U];
+            url += k_hex[byte & 0x0FU];
+        }
+    }
+    return url;
 }
 
 Result<std::string> class_path_line(const LaunchJarInputs& inputs) {
     std::string line = "Class-Path: ";
     for (const auto& library : inputs.library_paths) {
-        TRY_ASSIGN(std::string relative, jar_relative(library, inputs.server_dir));
+        TRY_ASSIGN(std::string relative, relative_inside(library, inputs.server_dir));
         if (!util::is_valid_utf8(relative)) {
             continue;
         }
-        line += relative + " ";
+        line += relative_url(relative) + " ";
     }
     return std::string(line.substr(0, line.find_last_not_of(" \t\n\f\r") + 1));
 }
 
 Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
-    TRY_ASSIGN(std::string plix, jar_relative(*inputs.plix_jar, inputs.server_dir));
+    TRY_ASSIGN(std::string plix, relative_inside(*inputs.plix_jar, inputs.server_dir));
     try {
         nlohmann::ordered_json args = nlohmann::ordered_json::object();
         args["plix_jar"] = plix;
@@ -247,7 +264,7 @@ Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
 
 Status close_output(ArchivePtr out, const std::filesystem::path& path) {
     if (zip_close(out.get()) != 0) {
-        return fail(zip_failure(path.string(), out.get()));
+        return fail(zip_failure(util::path_text(path), out.get()));
     }
     (void)out.release();
     return {};
@@ -277,7 +294,8 @@ Result<std::string> relative_inside(const std::filesystem::path& path,
             continue;
         }
         relative += relative.empty() ? "" : "/";
-        relative += at->string();
+        TRY_ASSIGN(std::string name, path_bytes(*at));
+        relative += name;
     }
     return relative;
 }

@@ -32,7 +32,9 @@ std::string launch_jar_name(net::LoaderType loader);
 
 // Replaces server_dir / launch_jar_name(loader) with a jar built from the launcher jar carried in
 // the program. Entries: the launcher's entries but its manifest (raw copies), "pellaro-args.json"
-// (with Plix), "META-INF/MANIFEST.MF", "fabric-server-launch.properties" (Fabric). Fails with the
+// (with Plix), "META-INF/MANIFEST.MF", "fabric-server-launch.properties" (Fabric). The manifest's
+// Class-Path names each library by a relative URL (percent-encoded UTF-8, so "a b.jar" is
+// "a%20b.jar"); a library whose path is not UTF-8 is left out. Fails with the
 // I/O or zip error's text, or with "prefix not found" for a path outside server_dir. The file
 // appears whole or not at all.
 Status write_launch_jar(const LaunchJarInputs& inputs);
@@ -40,8 +42,9 @@ Status write_launch_jar(const LaunchJarInputs& inputs);
 // The same from the given launcher jar bytes.
 Status write_launch_jar(const LaunchJarInputs& inputs, std::span<const std::byte> launcher_jar);
 
-// `path` relative to `base` ("/"-separated), when `base` is a leading part of it; else fails with
-// "prefix not found". Compares components, not text.
+// `path` relative to `base`, its names joined by "/" (UTF-8 on Windows, the stored bytes
+// elsewhere), when `base` is a leading part of it; else fails with "prefix not found". Compares
+// components, not text.
 Result<std::string> relative_inside(const std::filesystem::path& path,
                                     const std::filesystem::path& base);
 

@@ -225,6 +225,44 @@ TEST_F(LaunchJar, LongClassPathKeepsEntriesApartAcrossBreaks) {
     }
 }
 
+// The JVM reads Class-Path as relative URLs separated by spaces: a game id such as
+// "1.14 Pre-Release 5" in a library's path must not split it in two.
+TEST_F(LaunchJar, ClassPathNamesLibrariesByRelativeUrls) {
+    struct Case {
+        std::string path;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"libraries/a/b/1/b-1.jar", "libraries/a/b/1/b-1.jar"},
+        {"libraries/s/0.15.3+mixin.0.8.7/s-0.15.3+mixin.0.8.7_~.jar",
+         "libraries/s/0.15.3+mixin.0.8.7/s-0.15.3+mixin.0.8.7_~.jar"},
+        {"libraries/i/1.14 Pre-Release 5/i-1.14 Pre-Release 5.jar",
+         "libraries/i/1.14%20Pre-Release%205/i-1.14%20Pre-Release%205.jar"},
+        {"libraries/100%/x%20.jar", "libraries/100%25/x%2520.jar"},
+        {"libraries/caf\xc3\xa9/\xe2\x82\xac.jar", "libraries/caf%C3%A9/%E2%82%AC.jar"},
+        {"libraries/a#b?c:d;e!f@g\"h.jar", "libraries/a%23b%3Fc%3Ad%3Be%21f%40g%22h.jar"},
+        {"c:d.jar", "c%3Ad.jar"},
+    };
+    LaunchJarInputs inputs = quilt_plix_inputs();
+    inputs.plix_jar = m_server / "libraries/p q/plix 1.jar";
+    inputs.library_paths.clear();
+    std::string want = "Class-Path:";
+    for (const auto& c : cases) {
+        inputs.library_paths.push_back(m_server / c.path);
+        want += " " + c.want;
+    }
+    auto entries = write_and_read(inputs);
+
+    std::string manifest = find_entry(entries, "META-INF/MANIFEST.MF")->data;
+    for (std::size_t at; (at = manifest.find("\r\n ")) != std::string::npos;) {
+        manifest.erase(at, 3);
+    }
+    EXPECT_NE(manifest.find("\r\n" + want + "\r\n"), std::string::npos) << manifest;
+    // The launcher's own arguments file holds a plain path.
+    EXPECT_TRUE(find_entry(entries, "pellaro-args.json")
+                    ->data.starts_with(R"({"plix_jar":"libraries/p q/plix 1.jar",)"));
+}
+
 TEST_F(LaunchJar, EmptyLibraryListGivesAnEmptyClassPath) {
     LaunchJarInputs inputs = fabric_inputs();
     inputs.library_paths.clear();

@@ -144,6 +144,35 @@ TEST_F(Launcher, EndsWithTheServersExitStatus) {
     }
 }
 
+// Class-Path holds relative URLs: the launcher decodes them back into the files whose entries it
+// strips from the server jar, and the JVM finds the same files for the second process.
+TEST_F(Launcher, LibraryPathsThatNeedEscapingAreFound) {
+    const std::string name = "libraries/1.14 Pre-Release 5/100% caf\xc3\xa9 #1+a";
+    fs::create_directories(m_dir / name);
+    fs::rename(m_dir / "libraries/standin/loader.jar", m_dir / name / "loader.jar");
+    fs::rename(m_dir / "libraries/standin/plix.jar", m_dir / name / "plix.jar");
+    LaunchJarInputs inputs;
+    inputs.server_dir = m_dir;
+    inputs.game_version_id = "1.14 Pre-Release 5";
+    inputs.launch_main_class = "standin.loader.ServerLauncher";
+    inputs.properties_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
+    inputs.library_paths = {m_dir / name / "loader.jar", m_dir / name / "plix.jar"};
+    inputs.plix_jar = m_dir / name / "plix.jar";
+    ASSERT_TRUE(write_launch_jar(inputs));
+
+    // Java opens non-ASCII file names only under a UTF-8 locale.
+    auto result = start({{"LC_ALL", "C.UTF-8"}});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(has_line(result.out,
+                         "stand-in launcher: starting "
+                         "net.fabricmc.loader.impl.launch.knot.KnotServer"))
+        << result.out;
+    EXPECT_TRUE(has_line(result.out, "stand-in plix agent loaded"));
+    EXPECT_TRUE(has_line(result.out, "stand-in server plix: true"));
+    EXPECT_EQ(testing::entry_names(testing::read_zip(transformed(m_dir / "server.jar"))),
+              (std::vector<std::string>{"META-INF/", "standin/", "vanilla/", "vanilla/Only.txt"}));
+}
+
 TEST_F(Launcher, FailuresAreLoggedAndNothingIsStarted) {
     const fs::path carried = m_dir / "carried.jar";
     auto bytes = resources::bytes("server-launcher.jar");

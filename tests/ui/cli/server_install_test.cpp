@@ -454,6 +454,55 @@ TEST_F(ServerCli, RunKilledServerGives128PlusTheSignal) {
     }
 }
 
+// Game ids may hold spaces (and so the library paths derived from them): the server still finds
+// every library on its class path.
+TEST_F(ServerCli, RunFindsLibrariesOfAGameIdWithSpaces) {
+    const std::string id = "1.14 Pre-Release 5";
+    Json entry = {{"id", id},
+                  {"type", "snapshot"},
+                  {"url", m_service.vendor_url() + "/v1/packages/pre5.json"},
+                  {"time", "2019-06-07T10:40:24+00:00"},
+                  {"releaseTime", "2019-06-07T10:40:24+00:00"},
+                  {"details", m_service.base_url() + "/mc-versions/details/pre5.json"}};
+    Json latest = {{"release", id},  {"snapshot", id},     {"pending", id},       {"old_alpha", id},
+                   {"old_beta", id}, {"alpha_server", id}, {"classic_server", id}};
+    m_service.serve("/mc-versions/version_manifest.json",
+                    Json{{"latest", latest}, {"versions", Json::array({entry})}}.dump());
+    m_service.serve("/v3/versions/intermediary",
+                    Json::array({{{"maven", "net.pellaromc:verdane-intermediary:" + id},
+                                  {"version", id},
+                                  {"stable", true}}})
+                        .dump());
+    m_service.serve("/mc-versions/details/pre5.json",
+                    Json{{"id", id},
+                         {"normalizedVersion", "1.14-pre5"},
+                         {"downloads",
+                          {{"server",
+                            {{"sha1", digest_hex(m_vanilla, EVP_sha1())},
+                             {"size", m_vanilla.size()},
+                             {"url", m_service.base_url() + k_vanilla_path}}}}}}
+                        .dump());
+    const std::string mappings_jar = "jar:file:" + m_dir.string() +
+                                     "/libraries/net/pellaromc/verdane-intermediary/"
+                                     "1.14%20Pre-Release%205/"
+                                     "verdane-intermediary-1.14%20Pre-Release%205.jar"
+                                     "!/mappings/mappings.tiny";
+    for (bool plix : {false, true}) {
+        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
+        auto args = run_args(
+            plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"}, {});
+        args[2] = id;
+        auto result = run(args);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_TRUE(has_line(result.out, "stand-in server mappings: " + mappings_jar))
+            << result.out;
+        EXPECT_TRUE(has_line(result.out,
+                             std::string("stand-in server plix: ") + (plix ? "true" : "absent")));
+        EXPECT_TRUE(has_line(result.out, "stand-in server state: done"));
+        fs::remove_all(m_dir);
+    }
+}
+
 // What a container's stop does: SIGTERM to the installer, which must reach the server.
 TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
     for (bool plix : {false, true}) {

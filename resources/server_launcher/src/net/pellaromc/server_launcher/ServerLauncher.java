@@ -128,7 +128,10 @@ public final class ServerLauncher {
                 .toURI()).toAbsolutePath();
     }
 
-    /** The Class-Path entries of the jar's manifest, without the Plix jar. */
+    /**
+     * The Class-Path entries of the jar's manifest as file paths, without the Plix jar. The
+     * entries are relative URLs (a space in a name is written "%20"), so they are decoded.
+     */
     private static List<String> manifestLibraries(Path jar, String plixJar) {
         List<String> libraries = new ArrayList<String>();
         JarFile file = null;
@@ -139,8 +142,9 @@ public final class ServerLauncher {
                     : manifest.getMainAttributes().getValue("Class-Path");
             if (classPath != null) {
                 for (String entry : classPath.split(" ")) {
-                    if (!entry.isEmpty() && !entry.equals(plixJar)) {
-                        libraries.add(entry);
+                    String library = decodeUrlPath(entry);
+                    if (!library.isEmpty() && !library.equals(plixJar)) {
+                        libraries.add(library);
                     }
                 }
             }
@@ -151,6 +155,45 @@ public final class ServerLauncher {
         }
         Log.debug("Libraries from the manifest: " + libraries);
         return libraries;
+    }
+
+    /**
+     * A relative URL's path as text: every "%XX" escape is a byte of the name's UTF-8 form. Not
+     * form decoding: a "+" stays a plus sign (maven versions hold them). A "%" that starts no
+     * escape is taken as it stands.
+     */
+    static String decodeUrlPath(String url) {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        for (int i = 0; i < url.length(); ++i) {
+            char c = url.charAt(i);
+            if (c == '%' && i + 2 < url.length() && hexValue(url.charAt(i + 1)) >= 0
+                    && hexValue(url.charAt(i + 2)) >= 0) {
+                bytes.write(hexValue(url.charAt(i + 1)) * 16 + hexValue(url.charAt(i + 2)));
+                i += 2;
+            } else {
+                int end = i + 1;
+                if (Character.isHighSurrogate(c) && end < url.length()) {
+                    ++end;
+                }
+                byte[] encoded = url.substring(i, end).getBytes(StandardCharsets.UTF_8);
+                bytes.write(encoded, 0, encoded.length);
+                i = end - 1;
+            }
+        }
+        return new String(bytes.toByteArray(), StandardCharsets.UTF_8);
+    }
+
+    private static int hexValue(char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
     }
 
     private static String serverJarName() {
