@@ -1,0 +1,61 @@
+# The Debian package of the native build, made by `cpack -G DEB` in its build folder (see
+# scripts/package): everything that `cmake --install` puts in place under /usr, a changelog and a
+# copyright file for the documentation folder, and the dependencies that dpkg-shlibdeps reads from
+# the program itself. The static Linux and Windows builds are packed by scripts instead.
+if(WIN32 OR PELLARO_STATIC)
+  return()
+endif()
+include(GNUInstallDirs)
+
+set(pellaro_deb_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/pellaro-installer")
+set(pellaro_deb_maintainer "Pellaro developers <packages@pellaromc.net>")
+set(pellaro_deb_staging "${PROJECT_BINARY_DIR}/packaging")
+
+# The changelog that Debian's tools expect beside every package, compressed as they expect it.
+string(TIMESTAMP pellaro_deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE "${pellaro_deb_staging}/changelog"
+     "pellaro-installer (${PROJECT_VERSION}) stable; urgency=medium\n\n"
+     "  * Release ${PROJECT_VERSION}.\n\n"
+     " -- ${pellaro_deb_maintainer}  ${pellaro_deb_date}\n")
+execute_process(COMMAND gzip -9nf "${pellaro_deb_staging}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+
+# The program carries the code of these header-only libraries; the libraries that it links at
+# run time bring their own copyright files in their own packages.
+set(pellaro_copyright "${pellaro_deb_staging}/copyright")
+file(WRITE "${pellaro_copyright}"
+     "pellaro-installer ${PROJECT_VERSION}\n\n"
+     "The program carries code of the header-only libraries below, under their licences.\n")
+foreach(package nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev)
+  file(READ "/usr/share/doc/${package}/copyright" text)
+  file(APPEND "${pellaro_copyright}" "\n-- ${package} --\n\n${text}")
+endforeach()
+
+install(FILES "${pellaro_deb_staging}/changelog.gz" "${pellaro_copyright}"
+        DESTINATION "${pellaro_deb_doc_dir}")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pellaro-installer)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${pellaro_deb_maintainer}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "installer of the Pellaro mod loading toolchain for old Minecraft versions")
+set(CPACK_PACKAGE_DESCRIPTION
+    "For one game version it installs Fabric Loader or Quilt Loader with the
+Pellaro intermediary mappings and the Plix remapper agent: into the official
+launcher's data directory, as a MultiMC or Prism Launcher instance, or into a
+dedicated server directory, which it can then start. It also lists the game
+versions, loader versions and intermediary generations that the Pellaro
+services offer.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pellaromc.net")
+# HTTPS needs the system's CA certificates; only `server … run` needs Java.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-jre-headless | java17-runtime-headless")
+# Debian keeps manual pages compressed.
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/deb_staging.cmake")
+include(CPack)
