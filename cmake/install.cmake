@@ -10,8 +10,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/README.md" ${pellaro_license_files}
         DESTINATION "${pellaro_doc_dir}")
 
 if(NOT CMAKE_CROSSCOMPILING)
-  add_executable(pellaro-docgen "${PROJECT_SOURCE_DIR}/src/docgen/main.cpp")
-  target_link_libraries(pellaro-docgen PRIVATE pellaro_ui pellaro_warnings)
+  add_executable(pellaro-docgen "${PROJECT_SOURCE_DIR}/src/ui/cli/docs/main.cpp")
+  target_link_libraries(pellaro-docgen PRIVATE pellaro_docs pellaro_warnings)
 
   set(pellaro_man_page "${PROJECT_BINARY_DIR}/doc/pellaro-installer.1")
   set(pellaro_completion_dir "${PROJECT_BINARY_DIR}/completions")
@@ -23,7 +23,7 @@ if(NOT CMAKE_CROSSCOMPILING)
     DEPENDS pellaro-docgen
     COMMENT "Writing the manual page and the shell completions from the command tree"
     VERBATIM)
-  add_custom_target(pellaro_docs ALL DEPENDS "${pellaro_man_page}" ${pellaro_completions})
+  add_custom_target(pellaro_doc_files ALL DEPENDS "${pellaro_man_page}" ${pellaro_completions})
 
   install(FILES "${pellaro_man_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${pellaro_completion_dir}/pellaro-installer.bash"

@@ -1,7 +1,7 @@
 // The manual page against the command tree and its --help: every command has its section, every
 // name that the help shows is in that section, and no hidden name is anywhere in the page.
 // Rendering with the real man program is checked in docs_posix_test.cpp.
-#include "ui/cli/docs_man.hpp"
+#include "ui/cli/docs/man_page.hpp"
 
 #include <gtest/gtest.h>
 #include <CLI/CLI.hpp>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ui/cli/command_tree.hpp"
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/model.hpp"
 #include "ui/locations.hpp"
 
 namespace pellaro::cli::docs {

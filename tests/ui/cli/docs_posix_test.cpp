@@ -18,9 +18,9 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/cli/command_tree.hpp"
-#include "ui/cli/docs_completion.hpp"
-#include "ui/cli/docs_man.hpp"
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/completion.hpp"
+#include "ui/cli/docs/man_page.hpp"
+#include "ui/cli/docs/model.hpp"
 
 namespace pellaro::cli::docs {
 namespace {

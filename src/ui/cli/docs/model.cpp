@@ -1,4 +1,4 @@
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/model.hpp"
 
 #include <CLI/CLI.hpp>
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-// The manual page of pellaro-installer, section 1, written from the command tree (docs_model.hpp)
+// The manual page of pellaro-installer, section 1, written from the command tree (model.hpp)
 // and the few texts that the tree does not hold (description, exit statuses, environment, files,
 // examples). Pure functions; any thread.
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors.hpp"
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/model.hpp"
 
 namespace pellaro::cli::docs {
 

@@ -1,12 +1,12 @@
 #pragma once
 // Shell completion scripts for pellaro-installer (bash, zsh, fish), written from the command tree
-// (docs_model.hpp). The scripts offer the visible command names, options and accepted values,
+// (model.hpp). The scripts offer the visible command names, options and accepted values,
 // directories for DIR values and files for PATH values; they read only the words already typed,
 // never run the program and never reach the network. Pure functions; any thread.
 
 #include <string>
 
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/model.hpp"
 
 namespace pellaro::cli::docs {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
-#include "ui/cli/docs_completion.hpp"
-#include "ui/cli/docs_man.hpp"
-#include "ui/cli/docs_model.hpp"
+#include "ui/cli/docs/completion.hpp"
+#include "ui/cli/docs/man_page.hpp"
+#include "ui/cli/docs/model.hpp"
 #include "util/utf8.hpp"
 
 namespace {

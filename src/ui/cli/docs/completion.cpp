@@ -1,4 +1,4 @@
-#include "ui/cli/docs_completion.hpp"
+#include "ui/cli/docs/completion.hpp"
 
 #include <string_view>
 #include <vector>

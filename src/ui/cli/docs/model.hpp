@@ -1,6 +1,6 @@
 #pragma once
 // The command tree as the help shows it, in plain values: the input of the man page and of the
-// shell completions (docs_man.hpp, docs_completion.hpp). Hidden other names are left out here, so
+// shell completions (man_page.hpp, completion.hpp). Hidden other names are left out here, so
 // no generator can show them. Built by the documentation generator at build time; any thread.
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/cli/docs_man.hpp"
+#include "ui/cli/docs/man_page.hpp"
 
 #include <array>
 #include <string_view>
