@@ -1,13 +1,16 @@
 # Jars that the server tests really run with java: a stand-in loader (launcher + game main class),
-# a stand-in Plix agent and a stand-in vanilla server jar. Built with the JDK's javac and jar into
-# ${PELLARO_TEST_JAVA_DIR}; the test programs get that directory and the java program as macros.
+# a stand-in Plix agent, a stand-in vanilla server jar and a probe into the carried launcher.
+# Built with the JDK's javac and jar into ${PELLARO_TEST_JAVA_DIR}; the test programs get that
+# directory and the java program as macros.
 set(PELLARO_TEST_JAVA_DIR "${CMAKE_CURRENT_BINARY_DIR}/java")
 set(pellaro_java_fixture_dir "${CMAKE_CURRENT_LIST_DIR}")
 file(GLOB_RECURSE pellaro_java_fixture_inputs CONFIGURE_DEPENDS
      "${pellaro_java_fixture_dir}/loader/*" "${pellaro_java_fixture_dir}/loader_resources/*"
-     "${pellaro_java_fixture_dir}/plix/*" "${pellaro_java_fixture_dir}/vanilla/*")
+     "${pellaro_java_fixture_dir}/plix/*" "${pellaro_java_fixture_dir}/vanilla/*"
+     "${pellaro_java_fixture_dir}/probe/*")
 set(pellaro_java_fixture_jars "${PELLARO_TEST_JAVA_DIR}/standin-loader.jar"
-    "${PELLARO_TEST_JAVA_DIR}/standin-plix.jar" "${PELLARO_TEST_JAVA_DIR}/standin-vanilla-server.jar")
+    "${PELLARO_TEST_JAVA_DIR}/standin-plix.jar" "${PELLARO_TEST_JAVA_DIR}/standin-vanilla-server.jar"
+    "${PELLARO_TEST_JAVA_DIR}/standin-probe.jar")
 add_custom_command(
   OUTPUT ${pellaro_java_fixture_jars}
   COMMAND "${CMAKE_COMMAND}" "-DJAVAC=${Java_JAVAC_EXECUTABLE}" "-DJAR=${Java_JAR_EXECUTABLE}"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/server/command_line.hpp"
 #include "actions/server/launch_jar.hpp"
 #include "resources.hpp"
 #include "support/digest.hpp"
@@ -199,6 +200,52 @@ TEST_F(Launcher, FailuresAreLoggedAndNothingIsStarted) {
         EXPECT_NE(result.out.find(c.want), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("stand-in"), std::string::npos) << result.out;
     }
+}
+
+// On Windows the launcher learns its own command line as one string (the system keeps no
+// argument list). It must split that string as java's C runtime did, or a server folder with a
+// space gives the second process a broken class path. Checked here on the lines that the
+// installer's own quoting writes, with the real java running the launcher's code.
+TEST(LauncherOnWindows, SplitsItsCommandLineAsTheCRuntimeDid) {
+    testing::TempDir temp;
+    const fs::path carried = temp / "carried.jar";
+    auto bytes = resources::bytes("server-launcher.jar");
+    testing::write_file(carried,
+                        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    const std::string java = "C:\\Program Files\\Java\\bin\\java.exe";
+    std::vector<std::vector<std::string>> lines = {
+        {"-Xmx2G", "-jar", "C:\\Users\\Jo Smith\\srv\\fabric-server-launch.jar", "nogui"},
+        {"", "-Dx=\"a b\"", "C:\\end\\", "caf\xc3\xa9 \xe2\x82\xac", "a\\\\\"b"},
+        {},
+    };
+    const std::string alphabet = "a \t\"\\";
+    for (const char a : alphabet) {
+        for (const char b : alphabet) {
+            for (const char c : alphabet) {
+                lines.push_back({"x", std::string{a, b, c}, std::string{c, b}, ""});
+            }
+        }
+    }
+    std::string input;
+    std::string want;
+    for (const auto& arguments : lines) {
+        input +=
+            (input.empty() ? "" : std::string(1, '\0')) + windows_command_line(java, arguments);
+        for (const auto& argument : arguments) {
+            want += "[" + argument + "]\n";
+        }
+        want += "--\n";
+    }
+
+    testing::ProcessOptions options;
+    options.stdin_text = input;
+    const std::string class_path =
+        carried.string() + ":" + (fs::path(PELLARO_TEST_JAVA_DIR) / "standin-probe.jar").string();
+    auto result = testing::run_process(
+        PELLARO_TEST_JAVA, {"-cp", class_path, "standin.probe.SplitCommandLine"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, want);
 }
 
 }  // namespace

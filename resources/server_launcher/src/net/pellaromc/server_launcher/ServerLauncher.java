@@ -713,22 +713,75 @@ public final class ServerLauncher {
             }
         }
 
+        /**
+         * The arguments after the program name, split as the C runtime of the Java launcher
+         * split them: a quoted part may hold spaces, 2n backslashes before a quote are n
+         * backslashes and the quote delimits, 2n+1 are n and a literal quote, other backslashes
+         * are literal, and "" inside quotes is a literal quote. Cutting at every space instead
+         * would break a path such as "C:\Users\Jo Smith\server\fabric-server-launch.jar".
+         */
         static List<String> splitWindowsCommandLine(String line) {
-            String rest;
+            int at = 0;
             if (line.startsWith("\"")) {
                 int close = line.indexOf('"', 1);
-                rest = close < 0 ? "" : line.substring(close + 1);
+                at = close < 0 ? line.length() : close + 1;
             } else {
-                int space = line.indexOf(' ');
-                rest = space < 0 ? "" : line.substring(space + 1);
-            }
-            List<String> arguments = new ArrayList<String>();
-            for (String piece : rest.split(" ")) {
-                if (!piece.trim().isEmpty()) {
-                    arguments.add(piece);
+                while (at < line.length() && !isBlank(line.charAt(at))) {
+                    ++at;
                 }
             }
-            return arguments;
+            List<String> arguments = new ArrayList<String>();
+            for (;;) {
+                while (at < line.length() && isBlank(line.charAt(at))) {
+                    ++at;
+                }
+                if (at >= line.length()) {
+                    return arguments;
+                }
+                StringBuilder argument = new StringBuilder();
+                at = readArgument(line, at, argument);
+                arguments.add(argument.toString());
+            }
+        }
+
+        /** Reads one argument starting at `at`; answers the index after it. */
+        private static int readArgument(String line, int at, StringBuilder argument) {
+            boolean quoted = false;
+            while (at < line.length() && (quoted || !isBlank(line.charAt(at)))) {
+                int backslashes = 0;
+                while (at < line.length() && line.charAt(at) == '\\') {
+                    ++backslashes;
+                    ++at;
+                }
+                if (at < line.length() && line.charAt(at) == '"') {
+                    appendBackslashes(argument, backslashes / 2);
+                    if (backslashes % 2 == 1) {
+                        argument.append('"');
+                    } else if (quoted && at + 1 < line.length() && line.charAt(at + 1) == '"') {
+                        argument.append('"');
+                        ++at;
+                    } else {
+                        quoted = !quoted;
+                    }
+                    ++at;
+                } else {
+                    appendBackslashes(argument, backslashes);
+                    if (at < line.length() && (quoted || !isBlank(line.charAt(at)))) {
+                        argument.append(line.charAt(at++));
+                    }
+                }
+            }
+            return at;
+        }
+
+        private static void appendBackslashes(StringBuilder argument, int count) {
+            for (int i = 0; i < count; ++i) {
+                argument.append('\\');
+            }
+        }
+
+        private static boolean isBlank(char c) {
+            return c == ' ' || c == '\t';
         }
     }
 
