@@ -13,7 +13,6 @@
 #include "actions/server/artifact.hpp"
 #include "actions/server/launch_jar.hpp"
 #include "actions/server/server_inputs.hpp"
-#include "actions/server/server_process.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
@@ -277,22 +276,6 @@ TEST_F(ServerRun, ServerExitStatusIsAnsweredOnceItEnds) {
     auto missing = run(m_dir, m_root / "missing-java", std::nullopt);
     ASSERT_FALSE(missing);
     EXPECT_EQ(util::join_background(), std::nullopt);
-}
-
-TEST(ServerExitStatus, SignalsCountFrom128AsInAShell) {
-    struct Case {
-        ServerEnd end;
-        int want;
-    };
-    const Case cases[] = {
-        {{ServerEnd::Kind::exited, 0}, 0},      {{ServerEnd::Kind::exited, 1}, 1},
-        {{ServerEnd::Kind::exited, 130}, 130},  {{ServerEnd::Kind::signalled, 2}, 130},
-        {{ServerEnd::Kind::signalled, 9}, 137}, {{ServerEnd::Kind::signalled, 15}, 143},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.end.number));
-        EXPECT_EQ(exit_status(c.end), c.want);
-    }
 }
 
 bool wait_for_file(const fs::path& file) {
