@@ -20,7 +20,7 @@ struct HandleCloser {
 };
 using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
-InstallerError system_error(DWORD code, std::string_view program) {
+InstallerError start_failure(DWORD code, std::string_view program) {
     return InstallerError::io(std::error_code(static_cast<int>(code), std::system_category()),
                               util::path_from_utf8(program));
 }
@@ -49,14 +49,14 @@ Result<std::wstring> program_path(std::string_view program) {
     const DWORD path_length = GetEnvironmentVariableW(L"PATH", search.data(), path_size);
     search.resize(path_length < path_size ? path_length : 0);
     if (search.empty()) {
-        return fail(system_error(ERROR_FILE_NOT_FOUND, program));
+        return fail(start_failure(ERROR_FILE_NOT_FOUND, program));
     }
     std::wstring found(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = SearchPathW(search.c_str(), name.c_str(), L".exe",
                                          static_cast<DWORD>(found.size()), found.data(), nullptr);
         if (length == 0) {
-            return fail(system_error(GetLastError(), program));
+            return fail(start_failure(GetLastError(), program));
         }
         if (length < found.size()) {
             found.resize(length);
@@ -150,7 +150,7 @@ Result<OwnedHandle> create_process(const ServerCommand& command, const std::wstr
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
                         EXTENDED_STARTUPINFO_PRESENT, nullptr, dir.c_str(), &startup.StartupInfo,
                         &process)) {
-        return fail(system_error(GetLastError(), command.program));
+        return fail(start_failure(GetLastError(), command.program));
     }
     CloseHandle(process.hThread);
     return OwnedHandle(process.hProcess);
