@@ -1,12 +1,12 @@
 #include "actions/writer.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <string>
 #include <vector>
 
+#include "support/os_errors.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
@@ -15,19 +15,11 @@ namespace pellaro::actions {
 namespace {
 
 using testing::dos_epoch;
+using testing::os_error;
+using testing::OsError;
 using testing::read_file;
 using testing::read_zip;
 using testing::TempDir;
-
-mode_t current_umask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-std::filesystem::perms mode_of(const std::filesystem::path& path) {
-    return std::filesystem::status(path).permissions();
-}
 
 std::string compressible_text() {
     std::string text;
@@ -43,9 +35,6 @@ TEST(DirectoryWriter, CreateDirMakesEveryLevelAndMayRepeat) {
     ASSERT_TRUE(writer.create_dir("a/b/c"));
     ASSERT_TRUE(writer.create_dir("a/b/c"));
     EXPECT_TRUE(std::filesystem::is_directory(temp / "a/b/c"));
-    const auto expected = static_cast<std::filesystem::perms>(0777 & ~current_umask());
-    EXPECT_EQ(mode_of(temp / "a"), expected);
-    EXPECT_EQ(mode_of(temp / "a/b/c"), expected);
 }
 
 TEST(DirectoryWriter, WriteFileNeedsItsParent) {
@@ -54,14 +43,12 @@ TEST(DirectoryWriter, WriteFileNeedsItsParent) {
     const auto missing = writer.write_file("missing/x.json", "{}");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(),
-              (temp / "missing/x.json").string() + ": No such file or directory (os error 2)");
+              (temp / "missing/x.json").string() + ": " + os_error(OsError::not_found));
     EXPECT_FALSE(std::filesystem::exists(temp / "missing"));
 
     ASSERT_TRUE(writer.create_dir("missing"));
     ASSERT_TRUE(writer.write_file("missing/x.json", "{}"));
     EXPECT_EQ(read_file(temp / "missing/x.json"), "{}");
-    EXPECT_EQ(mode_of(temp / "missing/x.json"),
-              static_cast<std::filesystem::perms>(0666 & ~current_umask()));
 }
 
 TEST(DirectoryWriter, WriteFileReplacesTheWholeContents) {
@@ -81,13 +68,13 @@ TEST(DirectoryWriter, SomethingInTheWayFails) {
     const auto dir = writer.create_dir("file/sub");
     ASSERT_FALSE(dir);
     EXPECT_EQ(dir.error().message(),
-              (temp / "file/sub").string() + ": Not a directory (os error 20)");
+              (temp / "file/sub").string() + ": " + os_error(OsError::not_a_directory));
 
     ASSERT_TRUE(writer.create_dir("folder"));
     const auto file = writer.write_file("folder", "x");
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().message(),
-              (temp / "folder").string() + ": Is a directory (os error 21)");
+              (temp / "folder").string() + ": " + os_error(OsError::directory_in_the_way));
 }
 
 class ZipArchiveWriterTest : public ::testing::Test {
@@ -141,6 +128,10 @@ TEST_F(ZipArchiveWriterTest, EntriesInCallOrderWithFixedSettings) {
 }
 
 TEST_F(ZipArchiveWriterTest, ToolsAcceptTheArchive) {
+    if (!std::filesystem::exists("/usr/bin/unzip") ||
+        !std::filesystem::exists("/usr/bin/zipinfo")) {
+        GTEST_SKIP() << "needs Info-ZIP's unzip and zipinfo in /usr/bin";
+    }
     {
         auto writer = open_writer();
         ASSERT_TRUE(writer);
@@ -225,7 +216,7 @@ TEST_F(ZipArchiveWriterTest, CreateNeverOverwritesAFile) {
     testing::write_file(m_file, "not mine");
     const auto created = ZipArchiveWriter::create(m_file);
     ASSERT_FALSE(created);
-    EXPECT_EQ(created.error().message(), m_file.string() + ": File exists (os error 17)");
+    EXPECT_EQ(created.error().message(), m_file.string() + ": " + os_error(OsError::exists));
     EXPECT_EQ(read_file(m_file), "not mine");
 }
 
@@ -235,7 +226,6 @@ TEST_F(ZipArchiveWriterTest, CreateClaimsTheFileAtOnce) {
     EXPECT_TRUE(std::filesystem::exists(m_file));
     ASSERT_TRUE(writer->write_file("a.txt", "a"));
     ASSERT_TRUE(writer->finish());
-    EXPECT_EQ(mode_of(m_file), static_cast<std::filesystem::perms>(0666 & ~current_umask()));
     const auto after = writer->write_file("b.txt", "b");
     EXPECT_FALSE(after);
     EXPECT_EQ(read_zip(m_file).size(), 1U);

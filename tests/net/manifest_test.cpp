@@ -1,22 +1,20 @@
 #include "net/manifest.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <date/date.h>
 
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
-#include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
+#include "util/crypto.hpp"
 
 namespace pellaro::net {
 namespace {
 
 using pellaro::testing::Fault;
 using pellaro::testing::FixtureService;
-using pellaro::testing::sha1_hex;
 using Json = nlohmann::ordered_json;
 using Paths = std::vector<std::string>;
 
@@ -197,7 +195,7 @@ TEST_F(ManifestTest, DetailsDescribeJarsThatAreReallyServed) {
             auto jar = get_bytes_client(client(), download->url);
             ASSERT_TRUE(jar) << jar.error().message();
             EXPECT_EQ(jar->size(), download->size);
-            EXPECT_EQ(sha1_hex(*jar), download->sha1);
+            EXPECT_EQ(util::digest_hex(util::DigestKind::sha1, *jar), download->sha1);
         }
     }
 }

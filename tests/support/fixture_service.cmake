@@ -9,7 +9,8 @@ if(TARGET pellaro_test_support)
   target_link_libraries(pellaro-fixture-service PRIVATE pellaro_test_support pellaro_warnings)
 else()
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  target_sources(pellaro-fixture-service PRIVATE "${pellaro_fixture_dir}/fixture_service.cpp")
+  target_sources(pellaro-fixture-service PRIVATE "${pellaro_fixture_dir}/fixture_service.cpp"
+                 "${pellaro_fixture_dir}/fixture_socket_posix.cpp")
   target_include_directories(pellaro-fixture-service PRIVATE "${pellaro_fixture_dir}/..")
   target_compile_definitions(pellaro-fixture-service PRIVATE
     PELLARO_TEST_DATA_DIR="${pellaro_fixture_data}")

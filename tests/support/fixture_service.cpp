@@ -2,13 +2,11 @@
 
 #include <httplib.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "support/fixture_socket.hpp"
 
 namespace pellaro::testing {
 namespace fs = std::filesystem;
@@ -41,15 +39,9 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     m_server->set_keep_alive_timeout(0);
     m_server->Get(".*",
                   [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
-    int listening_socket = -1;
+    std::optional<socket_t> listening_socket;
     m_server->set_socket_options([&listening_socket](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        // With the keep-alive time-out at 0 the library closes a connection whose first request
-        // is not there within 10 ms of the accept, which a busy client misses ("Empty reply from
-        // server"). Accept a connection only once its request has arrived.
-        int seconds = 10;
-        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+        fixture_socket::prepare_listening(static_cast<std::uintptr_t>(sock));
         listening_socket = sock;
     });
     if (port == 0) {
@@ -60,10 +52,8 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     if (m_port <= 0) {
         throw std::runtime_error("fixture service: cannot bind 127.0.0.1");
     }
-    // The library listens with a backlog of 5: dozens of simultaneous connections (concurrent
-    // downloads) would overflow it and wait a second for a SYN retry. Listening again widens it.
-    if (listening_socket >= 0) {
-        ::listen(listening_socket, 1024);
+    if (listening_socket) {
+        fixture_socket::widen_backlog(static_cast<std::uintptr_t>(*listening_socket));
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() is a no-op until the server loop runs; a service stopped right away would never end.

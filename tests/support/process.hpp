@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program to its end and captures what it printed, for command-line tests.
+// Runs a program to its end and captures what it printed, for command-line tests. One runner per
+// platform (process_posix.cpp, process_win32.cpp); text crosses as UTF-8 on both.
 
 #include <chrono>
 #include <filesystem>
@@ -11,7 +12,7 @@
 namespace pellaro::testing {
 
 struct ProcessResult {
-    int status = -1;  // exit status, or 128 + signal when killed
+    int status = -1;  // exit status, or 128 + signal when killed (137 after the timeout on both)
     std::string out;  // standard output
     std::string err;  // standard error
 };
@@ -24,7 +25,9 @@ struct ProcessOptions {
     std::chrono::milliseconds timeout{60000};  // killed after this
 };
 
-// Runs `program` with `args` (argv[0] is the program path).
+// Runs `program` with `args` (argv[0] is the program path). On Windows the arguments are quoted
+// so that the program's CommandLineToArgvW gives them back unchanged, and environment names match
+// without regard to case, as the system does.
 ProcessResult run_process(const std::filesystem::path& program,
                           const std::vector<std::string>& args, const ProcessOptions& options = {});
 
@@ -32,7 +35,7 @@ ProcessResult run_process(const std::filesystem::path& program,
 std::filesystem::path cli_binary();
 
 // The argument and environment vectors for starting the test build of the program with `origin`
-// as every service origin, for tests that start it themselves (signals, resource use).
+// as every service origin, for tests that start it themselves (signals, resource use). POSIX only.
 class CliSpawnArgs {
   public:
     CliSpawnArgs(const std::vector<std::string>& args, const std::string& origin);

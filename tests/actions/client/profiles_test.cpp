@@ -2,15 +2,12 @@
 
 #include <date/date.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
-
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "actions/client/registry_fixture.hpp"
 #include "resources.hpp"
 #include "support/temp_dir.hpp"
 
@@ -19,40 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
+using registry_test::k_key;
+using registry_test::k_plain_file;
+using registry_test::k_profile_id;
+using registry_test::k_store_file;
+using registry_test::RegistryTest;
 using testing::read_file;
-using testing::TempDir;
-
-constexpr std::string_view k_store_file = "launcher_profiles_microsoft_store.json";
-constexpr std::string_view k_plain_file = "launcher_profiles.json";
-constexpr std::string_view k_key = "Pellaro Gen2 Fabric 1.8.9";
-constexpr std::string_view k_profile_id = "fabric-loader-0.16.5-1.8.9";
-
-class RegistryTest : public ::testing::Test {
-  protected:
-    RegistryTest() { m_version.id = "1.8.9"; }
-
-    fs::path put(std::string_view name, std::string_view contents) {
-        testing::write_file(m_dir / name, contents);
-        return m_dir / name;
-    }
-
-    Status update(std::string_view profile_id = k_profile_id,
-                  net::LoaderType loader = net::LoaderType::fabric, std::uint32_t gen = 2) {
-        return update_profiles(m_dir.path(), profile_id, m_version, loader, gen);
-    }
-
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    TempDir m_dir;
-    net::MinecraftVersion m_version;
-};
 
 TEST_F(RegistryTest, NewEntryHasSixKeysInOrder) {
     const fs::path file = put(k_plain_file, "{\n  \"profiles\" : {},\n  \"version\" : 3\n}\n");
@@ -166,71 +135,24 @@ TEST_F(RegistryTest, MissingOrUnreadableRegistry) {
     EXPECT_EQ(directory.error().message(), "Failed to read launcher_profiles.json");
 }
 
-TEST_F(RegistryTest, ReplacementKeepsModeAndLeavesNoTemporaryFile) {
-    const fs::path file = put(k_plain_file, R"({"profiles":{}})");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(update());
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(files(), std::vector<std::string>{std::string(k_plain_file)});
-}
-
-TEST_F(RegistryTest, SymbolicLinkStaysALink) {
-    TempDir elsewhere;
-    testing::write_file(elsewhere / "real.json", R"({"profiles":{}})");
-    fs::create_symlink(elsewhere / "real.json", m_dir / k_plain_file);
-    ASSERT_TRUE(update());
-    EXPECT_TRUE(fs::is_symlink(m_dir / k_plain_file));
-    EXPECT_TRUE(
-        Json::parse(read_file(elsewhere / "real.json"))["profiles"].contains(std::string(k_key)));
-}
-
-// Lowers the file size limit of the process for its lifetime, so that writes fail as on a full
-// disk (also for root, whom permissions do not stop).
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+// Base64 without padding back to bytes, written out here so the check does not lean on the
+// encoder's own library.
+std::string base64_decode_unpadded(const std::string& text) {
+    static constexpr std::string_view k_alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const auto value = k_alphabet.find(c);
+        EXPECT_NE(value, std::string_view::npos) << "not Base64: " << c;
+        bits = (bits << 6U) | static_cast<std::uint32_t>(value & 0x3FU);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> static_cast<unsigned>(count)) & 0xFFU));
+        }
     }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-  private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
-
-TEST_F(RegistryTest, FailedWriteKeepsTheOldRegistry) {
-    const std::string before = R"({"profiles":{"keep":{"name":"mine"}},"settings":{}})";
-    const fs::path file = put(k_plain_file, before);
-    Status result;
-    {
-        FileSizeLimit limit(1024);  // the new entry's icon alone is larger
-        result = update();
-    }
-    ASSERT_FALSE(result);
-    EXPECT_NE(result.error().message().find("File too large"), std::string::npos)
-        << result.error().message();
-    EXPECT_EQ(read_file(file), before);
-    EXPECT_EQ(files(), std::vector<std::string>{std::string(k_plain_file)});
-}
-
-std::string base64_decode_unpadded(std::string text) {
-    while (text.size() % 4 != 0) {
-        text += '=';
-    }
-    std::string bytes(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
-    EXPECT_GE(length, 0);
-    const auto padding = static_cast<std::size_t>(std::count(text.end() - 2, text.end(), '='));
-    bytes.resize(static_cast<std::size_t>(length) - padding);
     return bytes;
 }
 

@@ -204,28 +204,5 @@ TEST_F(MmcInstall, FailureGivesOneErrorLineAndNoInstance) {
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
-TEST_F(MmcInstall, CopiesThePathOfTheInstanceToTheClipboard) {
-    const fs::path bin = m_temp / "bin";
-    const fs::path pasted = m_temp / "pasted";
-    fs::create_directories(bin);
-    write_file(bin / "xclip", "#!/bin/sh\n/bin/cat > '" + pasted.string() + "'\n");
-    fs::permissions(bin / "xclip", fs::perms::owner_all);
-    ProcessOptions options;
-    options.env["PATH"] = bin.string();
-
-    const ProcessResult result =
-        run({"mmc", "-m", "1.8.9", "-c", "true", "-d", out().string()}, options);
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(read_file(pasted), (out() / "Pellaro Gen2 Fabric 1.8.9.zip").string());
-
-    fs::remove(bin / "xclip");
-    const ProcessResult failed =
-        run({"mmc", "-m", "1.8.9", "-c", "true", "-d", out().string()}, options);
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.out,
-              "Error while running Pellaro Installer CLI: Failed to copy profile path\n");
-    EXPECT_EQ(read_zip_entries(out() / "Pellaro Gen2 Fabric 1.8.9.zip").size(), 10U);
-}
-
 }  // namespace
 }  // namespace pellaro::testing

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/cpu_time.hpp"
 #include "ui/cli/install_task.hpp"
 #include "ui/cli/progress_bar.hpp"
 
@@ -208,12 +208,7 @@ TEST(InstallTask, SenderCopiesThatOutliveTheTaskDoNotHoldTheFrontEnd) {
     EXPECT_EQ(*result, actions::InstallationResult::nothing_installed);
 }
 
-double thread_cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using testing::thread_cpu_seconds;
 
 TEST(InstallTask, FrontEndSleepsWhileTheTaskWaits) {
     RecordingTerminal terminal(40);

@@ -1,4 +1,5 @@
-// A server whose certificate the system trust store does not vouch for is refused.
+// A server whose certificate the system trust store does not vouch for is refused. The test makes
+// its certificate and serves TLS with OpenSSL, which the Windows build does not have.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>

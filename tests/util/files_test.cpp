@@ -1,0 +1,64 @@
+// The platform file calls: exclusive creation and replacement in one step.
+#include "util/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "support/temp_dir.hpp"
+
+namespace pellaro::util {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(OpenFile, ExclusiveCreationRefusesATakenName) {
+    TempDir temp;
+    std::FILE* created = open_file(temp / "claim", "wb", Exclusive::yes);
+    ASSERT_NE(created, nullptr);
+    std::fputs("mine", created);
+    std::fclose(created);
+
+    errno = 0;
+    EXPECT_EQ(open_file(temp / "claim", "wb", Exclusive::yes), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read_file(temp / "claim"), "mine");
+}
+
+TEST(ReplaceFile, NewFileTakesTheOldOnesPlace) {
+    TempDir temp;
+    write_file(temp / "new", "new text");
+    write_file(temp / "target", "an older and longer text");
+
+    ASSERT_FALSE(replace_file(temp / "new", temp / "target"));
+
+    EXPECT_EQ(read_file(temp / "target"), "new text");
+    EXPECT_FALSE(fs::exists(temp / "new"));
+}
+
+TEST(ReplaceFile, MissingTargetIsCreated) {
+    TempDir temp;
+    write_file(temp / "new", "new text");
+
+    ASSERT_FALSE(replace_file(temp / "new", temp / "target"));
+
+    EXPECT_EQ(read_file(temp / "target"), "new text");
+}
+
+TEST(ReplaceFile, DirectoryInTheWayFailsAndBothStay) {
+    TempDir temp;
+    write_file(temp / "new", "new text");
+    write_file(temp / "target" / "inside", "x");
+
+    EXPECT_TRUE(replace_file(temp / "new", temp / "target"));
+
+    EXPECT_EQ(read_file(temp / "new"), "new text");
+    EXPECT_EQ(read_file(temp / "target" / "inside"), "x");
+}
+
+}  // namespace
+}  // namespace pellaro::util

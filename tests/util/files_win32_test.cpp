@@ -1,0 +1,80 @@
+// Replacement on Windows while another program reads the file: allowed when the reader shares
+// deletion, as the launcher and the game do not always; refused without harm otherwise.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.hpp"
+#include "util/files.hpp"
+
+namespace pellaro::util {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// A reader's handle on `path`, opened with `share`.
+class OpenReader {
+  public:
+    OpenReader(const std::filesystem::path& path, DWORD share)
+        : m_handle(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~OpenReader() {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_handle);
+        }
+    }
+    OpenReader(const OpenReader&) = delete;
+    OpenReader& operator=(const OpenReader&) = delete;
+
+    bool is_open() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // What the reader reads from its handle, from the start.
+    std::string read_all() const {
+        SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN);
+        std::string text(256, '\0');
+        DWORD got = 0;
+        ReadFile(m_handle, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+        text.resize(got);
+        return text;
+    }
+
+  private:
+    HANDLE m_handle;
+};
+
+TEST(ReplaceFileWin32, ReaderThatSharesDeletionKeepsTheOldTextAndOthersSeeTheNew) {
+    TempDir temp;
+    write_file(temp / "target", "old text");
+    write_file(temp / "new", "new text");
+    OpenReader reader(temp / "target", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(reader.is_open());
+
+    const std::error_code error = replace_file(temp / "new", temp / "target");
+
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(reader.read_all(), "old text");
+    EXPECT_EQ(read_file(temp / "target"), "new text");
+    EXPECT_FALSE(std::filesystem::exists(temp / "new"));
+}
+
+TEST(ReplaceFileWin32, ReaderThatDoesNotShareDeletionBlocksWithoutHarm) {
+    TempDir temp;
+    write_file(temp / "target", "old text");
+    write_file(temp / "new", "new text");
+    OpenReader reader(temp / "target", FILE_SHARE_READ);
+    ASSERT_TRUE(reader.is_open());
+
+    const std::error_code error = replace_file(temp / "new", temp / "target");
+
+    EXPECT_TRUE(error);
+    EXPECT_EQ(reader.read_all(), "old text");
+    EXPECT_EQ(read_file(temp / "target"), "old text");
+    EXPECT_EQ(read_file(temp / "new"), "new text");
+}
+
+}  // namespace
+}  // namespace pellaro::util
