@@ -16,6 +16,8 @@ if(WIN32)
     message(FATAL_ERROR "A Windows build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/build-windows)")
   endif()
   list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
+  # zlib's static archive, not the import library of its DLL beside it.
+  set(ZLIB_USE_STATIC_LIBS ON)
   find_package(CURL CONFIG REQUIRED)
   find_package(libzip CONFIG REQUIRED)
   # Header-only libraries, staged from Debian's packages into an include folder of their own.

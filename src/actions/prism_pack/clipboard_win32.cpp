@@ -1,96 +1,61 @@
 #include <windows.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "actions/prism_pack/clipboard.hpp"
 #include "i18n/i18n.hpp"
+#include "util/wide.hpp"
 
 namespace pellaro::actions::prism_pack {
 namespace {
 
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = nullptr) : m_handle(handle) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return m_handle; }
-    HANDLE* out() { return &m_handle; }
-    void reset() {
-        if (m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(m_handle);
+// Another program may hold the clipboard for a moment (a clipboard manager reading it): try a
+// few times before giving up.
+bool open_clipboard() {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (OpenClipboard(nullptr) != 0) {
+            return true;
         }
-        m_handle = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-
-  private:
-    HANDLE m_handle;
-};
-
-// clip.exe takes UTF-16 when the input starts with a byte order mark; the console code page
-// could not carry every path.
-std::string utf16_with_bom(std::string_view text) {
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), units);
-    wide.insert(wide.begin(), L'\xFEFF');
-    return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    return false;
 }
 
-bool write_all(HANDLE pipe, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        if (!WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
-                       nullptr) ||
-            written == 0) {
-            return false;
-        }
-        done += written;
+// The text as a movable global block in UTF-16 with its terminating NUL, which the clipboard
+// takes over once it is set.
+HGLOBAL unicode_block(const std::wstring& wide) {
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (block == nullptr) {
+        return nullptr;
     }
-    return true;
+    void* data = GlobalLock(block);
+    if (data == nullptr) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(data, wide.c_str(), bytes);
+    GlobalUnlock(block);
+    return block;
 }
 
 }  // namespace
 
 Status set_clipboard_text(std::string_view text) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle read_end;
-    Handle write_end;
-    if (!CreatePipe(read_end.out(), write_end.out(), &inherit, 0) ||
-        !SetHandleInformation(write_end.get(), HANDLE_FLAG_INHERIT, 0)) {
+    HGLOBAL block = unicode_block(util::widen(text));
+    if (block == nullptr || !open_clipboard()) {
+        if (block != nullptr) {
+            GlobalFree(block);
+        }
         return fail(i18n::translate("mmc.error.failed_to_copy_path"));
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = read_end.get();
-    startup.hStdOutput = INVALID_HANDLE_VALUE;
-    startup.hStdError = INVALID_HANDLE_VALUE;
-    PROCESS_INFORMATION process{};
-    // Started directly, without a command interpreter, from the system directory: a bare
-    // "clip.exe" would also be looked up in the current directory.
-    wchar_t system_dir[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(system_dir, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return fail(i18n::translate("mmc.error.failed_to_copy_path"));
-    }
-    const std::wstring program = std::wstring(system_dir, length) + L"\\clip.exe";
-    std::wstring command_line = L"clip.exe";
-    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        return fail(i18n::translate("mmc.error.failed_to_copy_path"));
-    }
-    Handle process_handle(process.hProcess);
-    Handle thread_handle(process.hThread);
-    read_end.reset();
-    const bool written = write_all(write_end.get(), utf16_with_bom(text));
-    write_end.reset();
-    DWORD exit_code = 1;
-    WaitForSingleObject(process_handle.get(), INFINITE);
-    GetExitCodeProcess(process_handle.get(), &exit_code);
-    if (!written || exit_code != 0) {
+    const bool set = EmptyClipboard() != 0 && SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    CloseClipboard();
+    if (!set) {
+        GlobalFree(block);
         return fail(i18n::translate("mmc.error.failed_to_copy_path"));
     }
     return {};

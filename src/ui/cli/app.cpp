@@ -8,6 +8,7 @@
 
 #include "i18n/i18n.hpp"
 #include "ui/cli/command_tree.hpp"
+#include "ui/cli/console.hpp"
 #include "ui/cli/install.hpp"
 #include "ui/cli/install_task.hpp"
 #include "ui/cli/listings.hpp"
@@ -109,9 +110,10 @@ int run(const std::vector<std::string>& args) {
 }
 
 int main_entry(int argc, char** argv) {
+    console::prepare_output();
     install_logger();
     i18n::set_locale("en");
-    return run(std::vector<std::string>(argv, argv + argc));
+    return run(console::arguments(argc, argv));
 }
 
 }  // namespace pellaro::cli
