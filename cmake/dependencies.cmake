@@ -1,6 +1,7 @@
 # Finds the libraries and makes the targets the build links against. A native build uses Debian's
 # packages; a Windows build uses the static libraries and staged headers that scripts/third-party
-# puts in PELLARO_THIRD_PARTY_PREFIX, and the system's own CNG for digests.
+# puts in PELLARO_THIRD_PARTY_PREFIX (or, without one, a package manager's), and the system's own
+# CNG for digests.
 # Besides the libraries' own target names it defines pellaro::crypto (digests, Base64) and
 # pellaro::zip (libzip) and pellaro::os (the system's own libraries beyond the C runtime).
 option(PELLARO_STATIC "Linux: one fully static executable (libraries from scripts/third-party)" OFF)
@@ -12,30 +13,37 @@ find_package(Java 17 REQUIRED COMPONENTS Development)
 
 if(WIN32)
   set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
-  if(NOT PELLARO_THIRD_PARTY_PREFIX)
-    message(FATAL_ERROR "A Windows build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/build-windows)")
-  endif()
-  list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
   # zlib's static archive, not the import library of its DLL beside it.
   set(ZLIB_USE_STATIC_LIBS ON)
-  find_package(CURL CONFIG REQUIRED)
-  find_package(libzip CONFIG REQUIRED)
-  # Header-only libraries, staged from Debian's packages into an include folder of their own.
-  set(staged "${PELLARO_THIRD_PARTY_PREFIX}/include")
-  foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 spdlog::spdlog date::date)
-    add_library(${target} INTERFACE IMPORTED)
-    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${staged}")
-  endforeach()
-  set_target_properties(spdlog::spdlog PROPERTIES
-    INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+  if(PELLARO_THIRD_PARTY_PREFIX)
+    list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
+    find_package(CURL CONFIG REQUIRED)
+    find_package(libzip CONFIG REQUIRED)
+    # Header-only libraries, staged from Debian's packages into an include folder of their own.
+    set(staged "${PELLARO_THIRD_PARTY_PREFIX}/include")
+    foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 spdlog::spdlog date::date)
+      add_library(${target} INTERFACE IMPORTED)
+      set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${staged}")
+    endforeach()
+    set_target_properties(spdlog::spdlog PROPERTIES
+      INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+    # One .exe with the C++ runtime and winpthread inside: nothing to install beside it.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+  else()
+    # A native Windows build with a package manager's libraries (vcpkg.json).
+    find_package(CURL CONFIG REQUIRED)
+    find_package(libzip CONFIG REQUIRED)
+    find_package(nlohmann_json CONFIG REQUIRED)
+    find_package(CLI11 CONFIG REQUIRED)
+    find_package(spdlog CONFIG REQUIRED)
+    find_package(date CONFIG REQUIRED)
+  endif()
   add_library(pellaro::crypto INTERFACE IMPORTED)
   set_target_properties(pellaro::crypto PROPERTIES INTERFACE_LINK_LIBRARIES "bcrypt;crypt32")
   add_library(pellaro::zip ALIAS libzip::zip)
   add_library(pellaro::os INTERFACE IMPORTED)
   set_target_properties(pellaro::os PROPERTIES INTERFACE_LINK_LIBRARIES "shell32;user32")
-  # One .exe with the C++ runtime and winpthread inside: nothing to install beside it.
-  add_link_options(-static -static-libgcc -static-libstdc++)
-  # Unicode entry point (wmain) and UTF-16 system calls throughout.
+  # UTF-16 system calls throughout; Windows 10 is the oldest system served.
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 elseif(PELLARO_STATIC)
   include(cmake/static_linux.cmake)
