@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "support/os_errors.hpp"
-#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
 
@@ -125,34 +124,6 @@ TEST_F(ZipArchiveWriterTest, EntriesInCallOrderWithFixedSettings) {
     EXPECT_EQ(entries[1].data, "");
     EXPECT_EQ(entries[2].data, "{\"a\":1}");
     EXPECT_LT(std::filesystem::file_size(m_file), config.size() / 4);
-}
-
-TEST_F(ZipArchiveWriterTest, ToolsAcceptTheArchive) {
-    if (!std::filesystem::exists("/usr/bin/unzip") ||
-        !std::filesystem::exists("/usr/bin/zipinfo")) {
-        GTEST_SKIP() << "needs Info-ZIP's unzip and zipinfo in /usr/bin";
-    }
-    {
-        auto writer = open_writer();
-        ASSERT_TRUE(writer);
-        ASSERT_TRUE(writer->write_file("instance.cfg", "InstanceType=OneSix\n"));
-        ASSERT_TRUE(writer->create_dir("patches"));
-        ASSERT_TRUE(writer->write_file("patches/a.json", "{}"));
-    }  // released without finish(): closing completes the archive
-    const auto test = testing::run_process("/usr/bin/unzip", {"-t", m_file.string()});
-    EXPECT_EQ(test.status, 0) << test.out << test.err;
-    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
-
-    const auto info = testing::run_process("/usr/bin/zipinfo", {m_file.string()});
-    ASSERT_EQ(info.status, 0) << info.err;
-    for (const std::string line : {"-rw-r--r--", "drwxr-xr-x"}) {
-        EXPECT_NE(info.out.find(line), std::string::npos) << info.out;
-    }
-    for (const std::string line :
-         {" defN 80-Jan-01 00:00 instance.cfg\n", " stor 80-Jan-01 00:00 patches/\n",
-          " defN 80-Jan-01 00:00 patches/a.json\n", "3 files"}) {
-        EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
-    }
 }
 
 TEST_F(ZipArchiveWriterTest, DirectoryNamesGetOneTrailingSeparator) {

@@ -13,7 +13,6 @@
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
 #include "support/fixture_service.hpp"
-#include "support/os_errors.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pellaro::net {
@@ -439,8 +438,7 @@ TEST_F(DownloadFileTest, DirectoryInTheWayFailsAndStays) {
 
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message(),
-              (dir / "file.jar").string() + ": " +
-                  pellaro::testing::os_error(pellaro::testing::OsError::directory_in_the_way));
+              (dir / "file.jar").string() + ": Is a directory (os error 21)");
     EXPECT_EQ(read_file(dir / "file.jar" / "inside"), "x");
 }
 

@@ -34,9 +34,7 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     m_server->set_keep_alive_max_count(1000);
     // Head and body go out in separate writes; without this the body waits for a delayed ACK.
     m_server->set_tcp_nodelay(true);
-    // An idle kept-alive connection holds its server thread until this time-out, and stop() waits
-    // for it: close idle connections at once (back-to-back requests still share one).
-    m_server->set_keep_alive_timeout(0);
+    m_server->set_keep_alive_timeout(fixture_socket::keep_alive_timeout());
     m_server->Get(".*",
                   [this](const httplib::Request& rq, httplib::Response& rs) { route(rq, rs); });
     std::optional<socket_t> listening_socket;

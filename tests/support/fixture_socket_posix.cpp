@@ -6,6 +6,12 @@
 
 namespace pellaro::testing::fixture_socket {
 
+// Close idle connections at once (back-to-back requests still share one): the deferred accept
+// below keeps a connection away until its first request is there.
+std::time_t keep_alive_timeout() {
+    return 0;
+}
+
 void prepare_listening(std::uintptr_t socket) {
     const int sock = static_cast<int>(socket);
     int yes = 1;

@@ -2,6 +2,13 @@
 
 namespace pellaro::testing::fixture_socket {
 
+// With a time-out of 0 the library closes a connection whose first request is not there within
+// 10 ms of the accept, which a client under Wine often misses ("Empty reply from server"), and
+// Windows has no deferred accept: allow a second, at the cost of a slower stop.
+std::time_t keep_alive_timeout() {
+    return 1;
+}
+
 // SO_REUSEADDR would let another program take the port over on Windows, and there is no deferred
 // accept: the defaults fit.
 void prepare_listening(std::uintptr_t) {}

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/utf8.hpp"
+
 namespace pellaro::testing {
 
 struct ZipEntryInfo {
@@ -74,7 +76,7 @@ inline std::time_t dos_epoch() {
 
 inline std::vector<ZipEntryInfo> read_zip(const std::filesystem::path& path) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = zip_open(util::path_bytes(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     EXPECT_NE(archive, nullptr) << "cannot open " << path << ": error " << error;
     if (archive == nullptr) {
         return {};
@@ -104,7 +106,7 @@ inline const ZipEntryInfo* find_entry(const std::vector<ZipEntryInfo>& entries,
 
 inline void write_zip(const std::filesystem::path& path, const std::vector<ZipInput>& inputs) {
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(util::path_bytes(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
     for (const auto& input : inputs) {
         zip_source_t* source = zip_source_buffer(archive, input.data.data(), input.data.size(), 0);
@@ -116,10 +118,9 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<ZipIn
 }
 
 // The local broken-down time of an entry's modification time (libzip reads DOS times as local).
+// Tests read zips on one thread: the C library's shared result is safe there on every system.
 inline std::tm local_time(std::time_t time) {
-    std::tm broken{};
-    localtime_r(&time, &broken);
-    return broken;
+    return *std::localtime(&time);
 }
 
 }  // namespace pellaro::testing

@@ -162,7 +162,7 @@ TEST_F(ClientInstallTest, WithoutProfileTheRegistryIsNotNeeded) {
 
 TEST_F(ClientInstallTest, AgentGoesFirstInJvmWhereverThereIsOne) {
     const fs::path dir = launcher_dir();
-    const std::string agent = "\"" + agent_argument(dir) + "\"";
+    const std::string agent = Json(agent_argument(dir)).dump();
     const std::string head = R"({"id":"fabric-loader-0.16.5-1.8.9","inheritsFrom":"1.8.9-gen2",)";
     const std::string libraries =
         R"("libraries":[)" + expect::extra_libraries(m_service.base_url()) + "]";
@@ -192,14 +192,20 @@ TEST_F(ClientInstallTest, AgentGoesFirstInJvmWhereverThereIsOne) {
     }
 }
 
+// Worked from a folder below the launcher's, so that the path leads up: a Windows test's temp
+// folder is on another drive than the build.
 TEST_F(ClientInstallTest, AgentPathKeepsARelativeDirectoryAsTyped) {
     launcher_dir();
+    const fs::path previous = fs::current_path();
+    fs::create_directories(m_temp / "work" / "deeper");
+    fs::current_path(m_temp / "work" / "deeper");
     const fs::path relative = fs::relative(m_temp.path(), fs::current_path());
-    ASSERT_TRUE(relative.is_relative());
-    ASSERT_TRUE(succeeded(install(relative)));
+    EXPECT_EQ(relative, fs::path("..") / "..");
+    const bool installed = succeeded(install(relative));
+    fs::current_path(previous);
+    ASSERT_TRUE(installed);
     const Json profile = Json::parse(read_file(profile_file()));
-    EXPECT_EQ(profile["arguments"]["jvm"][0],
-              "-javaagent:" + relative.string() + "/versions/fabric-loader-0.16.5-1.8.9/plix.jar");
+    EXPECT_EQ(profile["arguments"]["jvm"][0], agent_argument(relative));
 }
 
 TEST_F(ClientInstallTest, SecondInstallReplacesBothFolders) {
@@ -262,7 +268,7 @@ TEST_F(ClientInstallTest, NamesThatLeaveTheVersionsFolderAreRefused) {
     const std::vector<Case> cases = {
         {"profile id with ..", "../outside", "1.8.9", R"("../outside")"},
         {"absolute profile id", (m_temp / "outside").string(), "1.8.9",
-         "\"" + (m_temp / "outside").string() + "\""},
+         Json((m_temp / "outside").string()).dump()},
         {"profile id with a folder", "keep/x", "1.8.9", R"("keep/x")"},
         {"profile id ..", "..", "1.8.9", R"("..")"},
         {"profile id with a line break", "a\nb", "1.8.9", R"("a\nb")"},

@@ -24,7 +24,8 @@ inline std::string extra_libraries(const std::string& base) {
 
 // versions/<profile id>/<profile id>.json; `agent` is the -javaagent argument or empty.
 inline std::string expected_profile_text(const std::string& base, const std::string& agent) {
-    const std::string jvm = agent.empty() ? "" : "\"" + agent + "\",";
+    // A JSON string: a Windows path's backslashes are escaped.
+    const std::string jvm = agent.empty() ? "" : nlohmann::json(agent).dump() + ",";
     const std::string releases = base + "/releases/";
     return R"({"id":"fabric-loader-0.16.5-1.8.9","inheritsFrom":"1.8.9-gen2",)"
            R"("releaseTime":"2024-09-04T15:21:35+00:00","time":"2024-09-04T15:21:35+00:00",)"

@@ -21,7 +21,9 @@
 
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
+#include "support/standin_java.hpp"
 #include "support/temp_dir.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::testing {
 namespace {
@@ -32,7 +34,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view k_success = "Installation complete!\n";
 constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 constexpr std::string_view k_stall_timeout_ms = "1000";
-constexpr std::string_view k_java_marker = "java-was-started";
 
 const std::string k_plix_file = "/api/maven/latest/file/releases/net/pellaromc/plix";
 const std::string k_details_1_8_9 = "/mc-versions/details/1.8.9.json";
@@ -86,7 +87,7 @@ std::string fault_name(Fault fault) {
 // Every file of a zip read to its end, which is where libzip checks each entry's CRC.
 bool is_complete_zip(const fs::path& file) {
     int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* archive = zip_open(util::path_bytes(file).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr) {
         return false;
     }
@@ -189,9 +190,7 @@ void install_other_version_server_files(const fs::path& root, const std::string&
                            origin, program_options()),
                    "server of another version");
     // A java that only leaves a mark in its working directory (the server directory).
-    const fs::path java = root / "bin" / "java";
-    write_file(java, "#!/bin/sh\n: > " + std::string(k_java_marker) + "\n");
-    fs::permissions(java, fs::perms::owner_all);
+    install_standin_java(root / "bin");
 }
 
 const std::vector<Kind>& kinds() {
@@ -271,7 +270,7 @@ const std::vector<Kind>& kinds() {
                      (root / "server").string(),
                      "run",
                      "--java",
-                     (root / "bin" / "java").string()};
+                     util::path_text(install_standin_java(root / "bin"))};
          },
          {},
          {"server/fabric-server-launch.jar", "server/server.jar"},
