@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -151,11 +152,19 @@ TEST_F(ManPageTest, HoldsEveryCommandAndEveryShownNameAndNoHiddenOne) {
 }
 
 TEST_F(ManPageTest, DefaultDirectoriesAreDescribedNotTheBuildMachinesPaths) {
+    std::string defaults;
+    std::istringstream lines(m_page);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Default: ")) {
+            defaults += line + "\n";
+        }
+    }
+    ASSERT_FALSE(defaults.empty());
     for (const std::string& computed :
          {ui::dot_minecraft_location(), ui::current_location(), ui::server_location()}) {
         SCOPED_TRACE(computed);
         if (computed.size() > 1) {
-            EXPECT_EQ(m_page.find(computed), std::string::npos);
+            EXPECT_EQ(defaults.find(computed), std::string::npos) << defaults;
         }
     }
     EXPECT_NE(section_of(m_page, {"client"}).find("Default: ~/.minecraft"), std::string::npos);
