@@ -26,8 +26,8 @@ struct ProcessOptions {
 };
 
 // Runs `program` with `args` (argv[0] is the program path). On Windows the arguments are quoted
-// so that the program's CommandLineToArgvW gives them back unchanged, and environment names match
-// without regard to case, as the system does.
+// so that the program's CommandLineToArgvW gives them back unchanged, environment names match
+// without regard to case, as the system does, and the output is read as text ("\r\n" -> "\n").
 ProcessResult run_process(const std::filesystem::path& program,
                           const std::vector<std::string>& args, const ProcessOptions& options = {});
 

@@ -149,6 +149,20 @@ std::thread drain(HANDLE from, std::string& into) {
     });
 }
 
+// Output read as text, as the C runtime reads a text-mode stream: the program's text-mode stdio
+// writes each "\n" as "\r\n".
+std::string text_mode(std::string bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            continue;
+        }
+        text.push_back(bytes[i]);
+    }
+    return text;
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::filesystem::path& program,
@@ -200,6 +214,8 @@ ProcessResult run_process(const std::filesystem::path& program,
     // A grandchild may still hold the pipes open; the readers end when it does.
     out_reader.join();
     err_reader.join();
+    result.out = text_mode(std::move(result.out));
+    result.err = text_mode(std::move(result.err));
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     result.status = static_cast<int>(code);

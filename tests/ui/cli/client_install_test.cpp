@@ -148,10 +148,12 @@ TEST_F(ClientInstall, RelativeDirectoryShowsInTheAgentAsTyped) {
     const ProcessResult result =
         run({"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir", "launcher"}, options);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(read_file(profile_file()),
-              expect::expected_profile_text(
-                  s_service->base_url(),
-                  "-javaagent:launcher/versions/fabric-loader-0.16.5-1.8.9/plix.jar"));
+    EXPECT_EQ(
+        read_file(profile_file()),
+        expect::expected_profile_text(
+            s_service->base_url(),
+            "-javaagent:" +
+                (fs::path("launcher") / "versions" / expect::k_profile_id / "plix.jar").string()));
 }
 
 TEST_F(ClientInstall, SecondInstallReplacesFoldersAndUpdatesTheEntryOnly) {

@@ -178,7 +178,8 @@ TEST_F(CommandLineTest, UsageErrorsExitWith2AndPrintUsageOnStderr) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
-        std::string usage = "\nUsage: pellaro-installer-testbuild" +
+        // The program's own file name: with ".exe" on Windows.
+        std::string usage = "\nUsage: " + testing::cli_binary().filename().string() +
                             (c.usage.empty() ? "" : " " + c.usage) + " [OPTIONS]";
         EXPECT_NE(result.err.find(usage), std::string::npos) << result.err;
     }

@@ -65,6 +65,14 @@ Files snapshot(const fs::path& root, const std::vector<std::string>& relatives) 
     return files;
 }
 
+// Everything in `from` into the existing folder `to`, entry by entry: the Windows C++ library
+// refuses to copy a folder onto one that exists.
+void copy_into(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+        fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
+    }
+}
+
 std::size_t line_count(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -336,7 +344,7 @@ class FaultInjection : public ::testing::TestWithParam<std::tuple<std::size_t, F
             return slot;
         }
         TempDir scratch;
-        fs::copy(files->path(), scratch.path(), fs::copy_options::recursive);
+        copy_into(files->path(), scratch.path());
         service.clear_requests();
         const ProcessResult clean =
             run_cli(kind().args(scratch.path()), service.base_url(), program_options());
@@ -432,7 +440,7 @@ TEST_P(FaultInjection, EveryStepFailsCleanlyAndKeepsTheUsersFiles) {
     };
     auto start = [&](const std::string& step, FixtureService& service, std::launch policy) {
         Run run{step, std::make_unique<TempDir>(), nullptr, {}};
-        fs::copy(ready.files->path(), run.root->path(), fs::copy_options::recursive);
+        copy_into(ready.files->path(), run.root->path());
         service.fault(step, fault());
         run.result =
             std::async(policy, [args = kind().args(run.root->path()), origin = service.base_url()] {
