@@ -120,6 +120,12 @@ TEST(ProgressBarDrawing, LinesGoAboveTheBarAndStayWhenItIsCleared) {
     RecordingTerminal terminal(40);
     {
         ProgressBar bar(terminal.output(), 1h);
+        // The redraw thread draws once when it starts, which may come late (under Wine it does):
+        // wait for it, or its draw could fall into the gap below and hide the one at 41.
+        for (int i = 0; i < 500 && terminal.text().empty(); ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(terminal.text().empty());
         bar.println("Fetching launch jsons...");
         bar.set_position(40);
         std::this_thread::sleep_for(60ms);  // past the draw rate limit
