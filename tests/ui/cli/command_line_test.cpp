@@ -92,6 +92,15 @@ TEST_F(CommandLineTest, VersionFlagPrintsNameAndVersion) {
     }
 }
 
+std::size_t count(std::string_view text, std::string_view piece) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos;
+         at = text.find(piece, at + piece.size())) {
+        ++found;
+    }
+    return found;
+}
+
 // The program's own code writes no log records; the HTTP client's records appear only when the
 // filter names "http" or sets a bare level, one line per request on standard error.
 TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
@@ -124,7 +133,10 @@ TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
         EXPECT_NE(result.err.find("] [http] [debug] GET " + url + ": status 200, HTTP/1.1, "),
                   std::string::npos)
             << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        // One record per request, and one naming where the CA certificates come from.
+        EXPECT_EQ(count(result.err, "] [http] [debug] GET "), 1) << result.err;
+        EXPECT_EQ(count(result.err, "] [http] [debug] CA certificates: "), 1) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
     }
 }
 
