@@ -22,7 +22,8 @@ std::string path_text(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);
 
 // The path's bytes for libraries that take UTF-8 file names (libzip on Windows): UTF-8 converted
-// from the system's names on Windows, the names' own bytes elsewhere. Nothing is replaced.
+// from the system's names on Windows, the names' own bytes elsewhere. Nothing is replaced: a
+// Windows name with an unpaired surrogate has no such form and throws std::system_error.
 std::string path_bytes(const std::filesystem::path& path);
 
 }  // namespace pellaro::util

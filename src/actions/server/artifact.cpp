@@ -166,8 +166,7 @@ Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar
 
 Result<std::string> path_bytes(const std::filesystem::path& path) {
     try {
-        const std::u8string bytes = path.u8string();
-        return std::string(bytes.begin(), bytes.end());
+        return util::path_bytes(path);
     } catch (const std::exception&) {
         return fail("A file name that is not Unicode text: " + util::path_text(path));
     }
