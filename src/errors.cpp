@@ -21,7 +21,7 @@ InstallerError InstallerError::io(std::error_code ec, const std::filesystem::pat
 }
 
 InstallerError InstallerError::last_os_error(const std::filesystem::path& path) {
-    return io(std::error_code(errno, std::system_category()), path);
+    return io(std::error_code(errno, std::generic_category()), path);
 }
 
 InstallerError InstallerError::json(const std::exception& e) { return InstallerError(e.what()); }

@@ -147,7 +147,7 @@ Result<fs::path> write_temporary(const fs::path& target, std::string_view text) 
         if (std::fclose(stream) != 0 || !written) {
             InstallerError error =
                 written ? InstallerError::last_os_error(temporary)
-                        : InstallerError::io(std::error_code(write_errno, std::system_category()),
+                        : InstallerError::io(std::error_code(write_errno, std::generic_category()),
                                              temporary);
             std::error_code ignored;
             fs::remove(temporary, ignored);
