@@ -42,6 +42,12 @@ struct Downloads {
     std::optional<fs::path> plix_jar;
 };
 
+// A library's path from its "/"-separated relative name, with the system's own separators, so that
+// messages show one kind.
+fs::path library_file(const fs::path& libraries_dir, std::string_view relative) {
+    return libraries_dir / util::path_from_utf8(relative).make_preferred();
+}
+
 Status ensure_directory(const fs::path& dir) {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
@@ -199,7 +205,7 @@ Status start_plix_download(Downloads& downloads) {
         return fail("Plix version " + latest.version + " cannot be written as " + relative +
                     " in the libraries directory: " + reason);
     }
-    fs::path path = downloads.libraries_dir / util::path_from_utf8(relative);
+    fs::path path = library_file(downloads.libraries_dir, relative);
     downloads.plix_jar = path;
     downloads.tasks.spawn([path](std::stop_token stop) -> Result<fs::path> {
         TRY(net::download_latest_release(k_plix_artifact, path, std::move(stop)));
@@ -254,7 +260,7 @@ Result<fs::path> download_library(const fs::path& libraries_dir, std::string_vie
                                   std::string_view url, const FileRecord& record,
                                   std::stop_token stop) {
     TRY_ASSIGN(std::string artifact, safe_artifact_path(name));
-    const fs::path target = libraries_dir / util::path_from_utf8(artifact);
+    const fs::path target = library_file(libraries_dir, artifact);
     TRY(net::download_file(std::string(url) + artifact, target, std::move(stop)));
     TRY(check_download(target, record));
     return target;
@@ -285,8 +291,8 @@ Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
     if (downloads.loader_library) {
         TRY_ASSIGN(std::string artifact, split_artifact(*downloads.loader_library));
         TRY_ASSIGN(classes.launch,
-                   read_jar_manifest_attribute(
-                       downloads.libraries_dir / util::path_from_utf8(artifact), "Main-Class"));
+                   read_jar_manifest_attribute(library_file(downloads.libraries_dir, artifact),
+                                               "Main-Class"));
     }
     TRY(ensure_directory(server_dir));
     TRY(write_launch_jar(LaunchJarInputs{.server_dir = server_dir,

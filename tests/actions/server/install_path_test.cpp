@@ -396,7 +396,8 @@ TEST_F(ServerInstall, ABadLibraryCancelsDownloadsAlreadyStarted) {
 TEST_F(ServerInstall, LibraryRecordsAreChecked) {
     const std::string asm_sha1 = "73289348dffff5a74e22b6829b5fbdb0e3183060";
     const fs::path file =
-        fs::canonical(m_temp.path()) / "server/libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar";
+        (fs::canonical(m_temp.path()) / "server/libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar")
+            .make_preferred();
     struct Case {
         std::string name;
         Json record;
@@ -438,7 +439,8 @@ TEST_F(ServerInstall, LibraryRecordsAreChecked) {
 TEST_F(ServerInstall, ServerJarIsCheckedAndDeletedOnMismatch) {
     const std::string good_sha1 = "ceff527c9b845d14e44c4cd768c3a54df2274af7";
     const std::string url = m_service.vendor_url() + "/v1/objects/" + good_sha1 + "/server.jar";
-    const fs::path server_jar = fs::canonical(m_temp.path()) / "server/server.jar";
+    const fs::path server_jar =
+        (fs::canonical(m_temp.path()) / "server/server.jar").make_preferred();
     struct Case {
         std::string name;
         std::string sha1;
@@ -508,7 +510,11 @@ TEST_F(ServerInstall, UrlAndArtifactPathAreJoinedAsTheyAre) {
 
 TEST_F(ServerInstall, SymlinkedDirectoryIsResolvedButShownAsTyped) {
     fs::create_directories(m_temp / "real");
-    fs::create_directory_symlink(m_temp / "real", m_temp / "link");
+    std::error_code error;
+    fs::create_directory_symlink(m_temp / "real", m_temp / "link", error);
+    if (error) {
+        GTEST_SKIP() << "this system cannot make a symbolic link here: " << error.message();
+    }
     m_dir = m_temp / "link" / "deeper";
     serve_fabric_profile(Json::array({library("org.ow2.asm:asm:9.6")}));
     auto status = install(net::LoaderType::fabric, DownloadMinecraft::no, IncludePlix::no);

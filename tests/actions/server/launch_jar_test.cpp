@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "actions/server/artifact.hpp"
+#include "actions/server/launch_jar_fixture.hpp"
 #include "resources.hpp"
-#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
 namespace {
@@ -14,71 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::find_entry;
 using testing::read_zip;
-using testing::TempDir;
 using testing::ZipEntryInfo;
-
-constexpr std::string_view k_launcher_main = "net.pellaromc.server_launcher.ServerLauncher";
-
-std::vector<ZipEntryInfo> launcher_entries() {
-    auto bytes = resources::bytes("server-launcher.jar");
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    EXPECT_NE(archive, nullptr);
-    auto entries = testing::read_zip_archive(archive);
-    zip_discard(archive);
-    return entries;
-}
-
-class LaunchJar : public ::testing::Test {
-  protected:
-    void SetUp() override { m_server = fs::canonical(m_temp.path()); }
-
-    LaunchJarInputs fabric_inputs() const {
-        LaunchJarInputs inputs;
-        inputs.server_dir = m_server;
-        inputs.loader = net::LoaderType::fabric;
-        inputs.game_version_id = "1.8.9";
-        inputs.launch_main_class = "net.fabricmc.loader.launch.server.FabricServerLauncher";
-        inputs.properties_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
-        inputs.jvm_args = {"-Dfabric.x=1", "-Dy"};
-        inputs.library_paths = {m_server / "libraries/a/b/1/b-1.jar",
-                                m_server / "libraries/c/d/2/d-2.jar"};
-        return inputs;
-    }
-
-    LaunchJarInputs quilt_plix_inputs() const {
-        LaunchJarInputs inputs = fabric_inputs();
-        inputs.loader = net::LoaderType::quilt;
-        inputs.launch_main_class = "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher";
-        inputs.properties_main_class.clear();
-        inputs.plix_jar = m_server / "libraries/net/pellaromc/plix/plix-1.2.jar";
-        inputs.library_paths.push_back(*inputs.plix_jar);
-        return inputs;
-    }
-
-    std::vector<ZipEntryInfo> write_and_read(const LaunchJarInputs& inputs) {
-        auto written = write_launch_jar(inputs);
-        EXPECT_TRUE(written) << written.error().message();
-        return read_zip(m_server / launch_jar_name(inputs.loader));
-    }
-
-    // The launcher's entries (its manifest left out), then the added ones.
-    static std::vector<std::string> expected_names(std::vector<std::string> added) {
-        std::vector<std::string> names;
-        for (const auto& entry : launcher_entries()) {
-            if (entry.name != "META-INF/MANIFEST.MF") {
-                names.push_back(entry.name);
-            }
-        }
-        names.insert(names.end(), added.begin(), added.end());
-        return names;
-    }
-
-    TempDir m_temp;
-    fs::path m_server;
-};
 
 TEST_F(LaunchJar, FabricWithoutPlixStartsTheLoaderLauncher) {
     auto entries = write_and_read(fabric_inputs());
@@ -166,26 +103,6 @@ TEST_F(LaunchJar, AddedEntriesAreDeflatedAndDated1980) {
     }
 }
 
-TEST_F(LaunchJar, UnzipAgreesAndTheVersionReadsBack) {
-    LaunchJarInputs inputs = fabric_inputs();
-    ASSERT_TRUE(write_launch_jar(inputs));
-    const auto jar = m_server / "fabric-server-launch.jar";
-
-    auto tested = testing::run_process("/usr/bin/unzip", {"-tq", jar.string()});
-    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
-    auto manifest =
-        testing::run_process("/usr/bin/unzip", {"-p", jar.string(), "META-INF/MANIFEST.MF"});
-    EXPECT_EQ(manifest.out,
-              "Manifest-Version: 1.0\r\n"
-              "Main-Class: net.fabricmc.loader.launch.server.FabricServerLauncher\r\n"
-              "Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar\r\n"
-              "Minecraft-Version: 1.8.9\r\r\n");
-
-    auto version = read_jar_manifest_attribute(jar, "Minecraft-Version");
-    ASSERT_TRUE(version) << version.error().message();
-    EXPECT_EQ(*version, "1.8.9");
-}
-
 TEST_F(LaunchJar, LongClassPathKeepsEntriesApartAcrossBreaks) {
     LaunchJarInputs inputs = fabric_inputs();
     // "Class-Path: " (12) + 59 characters + the separating space end the first line exactly.
@@ -248,7 +165,10 @@ TEST_F(LaunchJar, ClassPathNamesLibrariesByRelativeUrls) {
     inputs.library_paths.clear();
     std::string want = "Class-Path:";
     for (const auto& c : cases) {
-        inputs.library_paths.push_back(m_server / c.path);
+        if (fs::path(c.path).has_root_name()) {
+            continue;  // on Windows "c:d.jar" names a drive, not a file in the folder
+        }
+        inputs.library_paths.push_back(m_server / util::path_from_utf8(c.path));
         want += " " + c.want;
     }
     auto entries = write_and_read(inputs);
@@ -268,16 +188,6 @@ TEST_F(LaunchJar, EmptyLibraryListGivesAnEmptyClassPath) {
     inputs.library_paths.clear();
     auto entries = write_and_read(inputs);
     EXPECT_NE(find_entry(entries, "META-INF/MANIFEST.MF")->data.find("\r\nClass-Path:\r\n"),
-              std::string::npos);
-}
-
-TEST_F(LaunchJar, PathsThatAreNotUtf8AreLeftOut) {
-    LaunchJarInputs inputs = fabric_inputs();
-    inputs.library_paths.insert(inputs.library_paths.begin() + 1,
-                                m_server / "libraries/bad-\xff.jar");
-    auto entries = write_and_read(inputs);
-    EXPECT_NE(find_entry(entries, "META-INF/MANIFEST.MF")
-                  ->data.find("Class-Path: libraries/a/b/1/b-1.jar libraries/c/d/2/d-2.jar\r\n"),
               std::string::npos);
 }
 

@@ -142,7 +142,8 @@ bool after_launch_jar(const std::string& path) {
 ProcessOptions program_options() {
     ProcessOptions options;
     options.env["PELLARO_TEST_STALL_TIMEOUT_MS"] = std::string(k_stall_timeout_ms);
-    options.timeout = 30s;
+    // Only a guard against a hang: under Wine one run with retries takes over ten seconds.
+    options.timeout = 120s;
     return options;
 }
 
