@@ -2,11 +2,12 @@
 
 namespace pellaro::testing::fixture_socket {
 
-// With a time-out of 0 the library closes a connection whose first request is not there within
-// 10 ms of the accept, which a client under Wine often misses ("Empty reply from server"), and
-// Windows has no deferred accept: allow a second, at the cost of a slower stop.
+// The library closes a connection whose first request is not there within this time of the
+// accept (10 ms with 0), and Windows has no deferred accept. Under Wine, with dozens of downloads
+// starting at once beside other tests, a request can take over a second to arrive ("Empty reply
+// from server"): allow three, at the cost of a slower stop while a client keeps a connection.
 std::time_t keep_alive_timeout() {
-    return 1;
+    return 3;
 }
 
 // SO_REUSEADDR would let another program take the port over on Windows, and there is no deferred

@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view k_success = "Installation complete!\n";
 constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
-constexpr std::string_view k_stall_timeout_ms = "1000";
+// Every stall run of a kind goes at once; on a loaded machine (or under Wine) a healthy response
+// can take over a second to begin, and must not count as a stall.
+constexpr std::string_view k_stall_timeout_ms = "4000";
 
 const std::string k_plix_file = "/api/maven/latest/file/releases/net/pellaromc/plix";
 const std::string k_details_1_8_9 = "/mc-versions/details/1.8.9.json";
@@ -407,9 +409,9 @@ class FaultInjection : public ::testing::TestWithParam<std::tuple<std::size_t, F
         if (kind().starts_server) {
             // A run takes away the launch jar it wrote when a later step fails, so that the next
             // run installs again instead of starting without the new server.jar.
-            EXPECT_FALSE(fs::exists(root / kind().launch_jar));
+            EXPECT_FALSE(fs::exists(root / kind().launch_jar)) << result.out;
         } else {
-            EXPECT_TRUE(is_complete_zip(root / kind().launch_jar));
+            EXPECT_TRUE(is_complete_zip(root / kind().launch_jar)) << result.out;
         }
         // A download that fails leaves the old server.jar; one that arrives with other bytes
         // than its record is deleted.
