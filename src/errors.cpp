@@ -20,8 +20,12 @@ InstallerError InstallerError::io(std::error_code ec, const std::filesystem::pat
     return InstallerError(util::path_text(path) + ": " + io(ec).message());
 }
 
+InstallerError InstallerError::os_error(int errno_value, const std::filesystem::path& path) {
+    return io(std::error_code(errno_value, std::generic_category()), path);
+}
+
 InstallerError InstallerError::last_os_error(const std::filesystem::path& path) {
-    return io(std::error_code(errno, std::generic_category()), path);
+    return os_error(errno, path);
 }
 
 InstallerError InstallerError::json(const std::exception& e) { return InstallerError(e.what()); }

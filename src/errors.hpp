@@ -22,6 +22,8 @@ public:
     // An operating-system failure: the system's text, after the path when one is given.
     static InstallerError io(std::error_code ec);
     static InstallerError io(std::error_code ec, const std::filesystem::path& path);
+    // An errno value (generic category, so that Windows' C runtime values read as errno too).
+    static InstallerError os_error(int errno_value, const std::filesystem::path& path);
     // The current errno.
     static InstallerError last_os_error(const std::filesystem::path& path);
     // A JSON library failure: its what() text, which ends with the position where one is known.

@@ -85,7 +85,7 @@ Status DirectoryWriter::write_file(std::string_view path, std::string_view conte
     const int write_errno = errno;
     if (written != contents.size()) {
         std::fclose(stream);
-        return fail(InstallerError::io(std::error_code(write_errno, std::generic_category()), file));
+        return fail(InstallerError::os_error(write_errno, file));
     }
     if (std::fclose(stream) != 0) {
         return fail(InstallerError::last_os_error(file));

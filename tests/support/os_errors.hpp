@@ -1,8 +1,8 @@
 #pragma once
 // How the program words a failed system call on this system: the C runtime's text for the errno
-// value and the value, as "<text> (os error <n>)". The systems differ (Windows refuses to open a
-// directory for writing with EACCES, not EISDIR), so one table per platform (os_errors_posix.cpp,
-// os_errors_win32.cpp).
+// value and the value, as "<text> (os error <n>)". The systems differ only in how they refuse to
+// open a directory for writing (EISDIR on POSIX, EACCES on Windows): that one text comes from
+// os_errors_posix.cpp or os_errors_win32.cpp.
 
 #include <string>
 
@@ -16,5 +16,8 @@ enum class OsError {
 };
 
 std::string os_error(OsError error);
+
+// The text for a directory opened for writing as a file, on this system.
+std::string directory_opened_for_writing();
 
 }  // namespace pellaro::testing

@@ -145,10 +145,8 @@ Result<fs::path> write_temporary(const fs::path& target, std::string_view text) 
         const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
         const int write_errno = errno;
         if (std::fclose(stream) != 0 || !written) {
-            InstallerError error =
-                written ? InstallerError::last_os_error(temporary)
-                        : InstallerError::io(std::error_code(write_errno, std::generic_category()),
-                                             temporary);
+            InstallerError error = written ? InstallerError::last_os_error(temporary)
+                                           : InstallerError::os_error(write_errno, temporary);
             std::error_code ignored;
             fs::remove(temporary, ignored);
             return fail(std::move(error));
