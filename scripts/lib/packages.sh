@@ -3,6 +3,10 @@
 # fails (a fresh machine's package lists may be stale or empty). It writes only to standard error,
 # so that a script's standard output stays its result.
 install_packages() {
+  with_apt_lock install_missing_packages "$@"
+}
+
+install_missing_packages() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -16,4 +20,27 @@ install_packages() {
     "${sudo_cmd[@]}" apt-get update >&2
     "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
   fi
+}
+
+# The scripts may run side by side (CI overlaps the Windows tests with the release builds): every
+# apt-get and dpkg call of theirs goes through one lock, so that one waits for the other instead
+# of failing on dpkg's own lock.
+with_apt_lock() {
+  local lock=/var/lock/pellaro-apt.lock
+  [ -w /var/lock ] || lock="${TMPDIR:-/tmp}/pellaro-apt.lock"
+  (
+    flock 9
+    "$@"
+  ) 9> "$lock"
+}
+
+# add_architecture <debian architecture>: lets apt install that architecture's packages beside the
+# machine's own (multiarch), for a cross build's libraries.
+add_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  echo "setup: adding the $1 architecture to apt" >&2
+  local sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  with_apt_lock "${sudo_cmd[@]}" dpkg --add-architecture "$1"
+  with_apt_lock "${sudo_cmd[@]}" apt-get update >&2
 }
