@@ -2,9 +2,19 @@
 # scripts/package): everything that `cmake --install` puts in place under /usr, a changelog and a
 # copyright file for the documentation folder, and the dependencies that dpkg-shlibdeps reads from
 # the program itself. The static Linux and Windows builds are packed by scripts instead.
-if(WIN32 OR PELLARO_STATIC)
+if(WIN32 OR PELLARO_STATIC OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
+# The package's copyright file quotes Debian's copyright files of the header-only libraries that
+# the program carries; a build whose libraries come from elsewhere (the vcpkg manifest) makes no
+# Debian package.
+set(pellaro_deb_carried nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev)
+foreach(package IN LISTS pellaro_deb_carried)
+  if(NOT EXISTS "/usr/share/doc/${package}/copyright")
+    message(STATUS "No Debian package: /usr/share/doc/${package}/copyright is missing")
+    return()
+  endif()
+endforeach()
 include(GNUInstallDirs)
 
 set(pellaro_deb_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/pellaro-installer")
@@ -25,7 +35,7 @@ set(pellaro_copyright "${pellaro_deb_staging}/copyright")
 file(WRITE "${pellaro_copyright}"
      "pellaro-installer ${PROJECT_VERSION}\n\n"
      "The program carries code of the header-only libraries below, under their licences.\n")
-foreach(package nlohmann-json3-dev libcli11-dev libhowardhinnant-date-dev)
+foreach(package IN LISTS pellaro_deb_carried)
   file(READ "/usr/share/doc/${package}/copyright" text)
   file(APPEND "${pellaro_copyright}" "\n-- ${package} --\n\n${text}")
 endforeach()

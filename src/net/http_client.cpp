@@ -11,7 +11,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
-#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -168,36 +168,54 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 class HttpClient::Impl {
   public:
+    // The process has one client, made on first use from wherever that is: a client that cannot
+    // start keeps its reason and fails every request with it instead of throwing.
     Impl() {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw std::runtime_error("cannot initialise libcurl");
+        if (const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+            m_start_failure = std::string("cannot initialise libcurl: ") + curl_easy_strerror(code);
+            return;
         }
+        m_curl_initialised = true;
         m_multi = curl_multi_init();
         if (m_multi == nullptr) {
-            throw std::runtime_error("cannot create a curl multi handle");
+            m_start_failure = "cannot create a curl multi handle";
+            return;
         }
         curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, k_max_connections_per_host);
         m_headers = curl_slist_append(nullptr, "Accept: */*");
         m_user_agent = std::string(k_user_agent);
         log_ca_certificates();
-        m_thread = std::thread([this] { run(); });
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            m_start_failure = std::string("cannot start the HTTP client's thread: ") + e.what();
+        }
     }
 
     ~Impl() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            curl_multi_wakeup(m_multi);
+            m_thread.join();
         }
-        curl_multi_wakeup(m_multi);
-        m_thread.join();
-        curl_multi_cleanup(m_multi);
+        if (m_multi != nullptr) {
+            curl_multi_cleanup(m_multi);
+        }
         curl_slist_free_all(m_headers);
-        curl_global_cleanup();
+        if (m_curl_initialised) {
+            curl_global_cleanup();
+        }
     }
 
     Result<HttpResponse> get(std::string_view url, std::optional<std::size_t> body_limit,
                              std::stop_token stop, BodySink sink = {}) {
+        if (m_start_failure) {
+            return fail(InstallerError::http("request", url, *m_start_failure));
+        }
         auto transfer = std::make_shared<Transfer>();
         transfer->url = std::string(url);
         transfer->body_limit = body_limit;
@@ -471,6 +489,8 @@ class HttpClient::Impl {
 
     std::shared_ptr<spdlog::logger> m_log = http_logger();
     const Result<std::optional<CaCertificates>> m_ca_certificates = ca_certificates_for_client();
+    std::optional<std::string> m_start_failure;  // set once, before any request
+    bool m_curl_initialised = false;
     CURLM* m_multi = nullptr;
     curl_slist* m_headers = nullptr;
     std::string m_user_agent;

@@ -43,7 +43,8 @@ class HttpClient {
     // GETs `url`, following redirects, and returns the final response. Fails on transport errors
     // (with curl's detailed text), on a final status that is not 2xx (naming the status; the body
     // of such a response is not read on), on a body larger than `body_limit` and when `stop` is
-    // requested before the transfer ends. Every failure names the URL.
+    // requested before the transfer ends; every request fails when the client could not start
+    // (libcurl's initialisation, its I/O thread). Every failure names the URL.
     Result<HttpResponse> get(std::string_view url, std::optional<std::size_t> body_limit,
                              std::stop_token stop = {});
 

@@ -34,6 +34,25 @@ std::string fill_slots(std::string_view pattern, const std::vector<std::string_v
     }
 }
 
+// `value` as the contents of a JSON string. The JSON templates hold their placeholders only
+// inside strings, and remote text fills them: escaped, a quotation mark or a backslash cannot end
+// the string or add keys, a control character cannot break the file, and a value without such
+// characters (non-ASCII text included) is inserted byte for byte.
+Result<std::string> json_string_contents(std::string_view value) {
+    TRY_ASSIGN(const std::string quoted, dump_json(nlohmann::ordered_json(value), -1));
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+Result<std::string> fill_json_template(std::string_view text,
+                                       const std::vector<Placeholder>& values) {
+    std::vector<Placeholder> escaped;
+    for (const auto& [name, value] : values) {
+        TRY_ASSIGN(std::string contents, json_string_contents(value));
+        escaped.emplace_back(name, std::move(contents));
+    }
+    return fill_template(text, escaped);
+}
+
 }  // namespace
 
 std::string fill_template(std::string_view text, const std::vector<Placeholder>& values) {
@@ -79,16 +98,17 @@ Result<std::string> instance_name(std::uint32_t generation, net::LoaderType load
 }
 
 Result<nlohmann::ordered_json> mmc_pack(const PackValues& values) {
-    const std::string filled =
-        fill_template(resources::text("templates/mmc-pack.json"),
-                      {{"mc_version", values.mc_version},
-                       {"intermediary_ver", values.intermediary_version},
-                       {"loader_version", values.loader_version},
-                       {"loader_name", loader_component_name(values.loader)},
-                       {"loader_uid", std::string(net::loader_component_id(values.loader))},
-                       {"lwjgl_version", values.lwjgl_version},
-                       {"lwjgl_major_ver", std::string(lwjgl_major(values.lwjgl_version))},
-                       {"lwjgl_uid", std::string(lwjgl_uid(values.lwjgl_version))}});
+    TRY_ASSIGN(
+        const std::string filled,
+        fill_json_template(resources::text("templates/mmc-pack.json"),
+                           {{"mc_version", values.mc_version},
+                            {"intermediary_ver", values.intermediary_version},
+                            {"loader_version", values.loader_version},
+                            {"loader_name", loader_component_name(values.loader)},
+                            {"loader_uid", std::string(net::loader_component_id(values.loader))},
+                            {"lwjgl_version", values.lwjgl_version},
+                            {"lwjgl_major_ver", std::string(lwjgl_major(values.lwjgl_version))},
+                            {"lwjgl_uid", std::string(lwjgl_uid(values.lwjgl_version))}}));
     try {
         return nlohmann::ordered_json::parse(filled);
     } catch (const nlohmann::ordered_json::exception& e) {
@@ -96,14 +116,15 @@ Result<nlohmann::ordered_json> mmc_pack(const PackValues& values) {
     }
 }
 
-std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_version,
-                               std::string_view intermediary_maven) {
+Result<std::string> intermediary_patch(std::string_view mc_version,
+                                       std::string_view intermediary_version,
+                                       std::string_view intermediary_maven) {
     // The repository is ours and filled first, so no remote text is scanned for it.
-    return fill_template(resources::text("templates/intermediary-patch.json"),
-                         {{"maven_url", net::endpoints().maven},
-                          {"mc_version", std::string(mc_version)},
-                          {"intermediary_ver", std::string(intermediary_version)},
-                          {"intermediary_maven", std::string(intermediary_maven)}});
+    return fill_json_template(resources::text("templates/intermediary-patch.json"),
+                              {{"maven_url", net::endpoints().maven},
+                               {"mc_version", std::string(mc_version)},
+                               {"intermediary_ver", std::string(intermediary_version)},
+                               {"intermediary_maven", std::string(intermediary_maven)}});
 }
 
 std::string instance_cfg(std::string_view instance_name) {
@@ -135,9 +156,15 @@ Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library) {
     return upgrade;
 }
 
-std::string library_patch(const LibraryUpgrade& upgrade) {
+Result<std::string> library_patch(const LibraryUpgrade& upgrade) {
+    std::vector<std::string> slots;
+    for (const std::string* value :
+         {&upgrade.name, &upgrade.url, &upgrade.artifact, &upgrade.uid, &upgrade.version}) {
+        TRY_ASSIGN(std::string contents, json_string_contents(*value));
+        slots.push_back(std::move(contents));
+    }
     return fill_slots(resources::text("templates/library-patch.json"),
-                      {upgrade.name, upgrade.url, upgrade.artifact, upgrade.uid, upgrade.version});
+                      std::vector<std::string_view>(slots.begin(), slots.end()));
 }
 
 Result<std::string> lwjgl_patch(std::string_view lwjgl_version) {

@@ -21,7 +21,8 @@ inline constexpr std::string_view k_plix_uid = "net.pellaromc.plix";
 using Placeholder = std::pair<std::string_view, std::string>;
 
 // `text` with every occurrence of each placeholder replaced, one placeholder after the other in
-// the given order; values are inserted as they are (no escaping).
+// the given order; values are inserted as they are (no escaping). The JSON files below escape
+// their values first.
 std::string fill_template(std::string_view text, const std::vector<Placeholder>& values);
 
 // "org.lwjgl3" when the LWJGL version starts with 3, otherwise "org.lwjgl".
@@ -48,12 +49,16 @@ struct PackValues {
 };
 
 // The filled component list ("mmc-pack.json" before the added components), parsed keeping key
-// order. Fails with the JSON error when a value broke the template.
+// order; every value is held exactly as given. Fails with the JSON error when a value is not
+// valid UTF-8.
 Result<nlohmann::ordered_json> mmc_pack(const PackValues& values);
 
-// "patches/net.fabricmc.intermediary.json", filled; the maven repository is the project's.
-std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_version,
-                               std::string_view intermediary_maven);
+// "patches/net.fabricmc.intermediary.json", filled; the maven repository is the project's. The
+// values are JSON-escaped into the template's strings; fails with the JSON error when one is not
+// valid UTF-8.
+Result<std::string> intermediary_patch(std::string_view mc_version,
+                                       std::string_view intermediary_version,
+                                       std::string_view intermediary_maven);
 
 // "instance.cfg" with the instance name filled in; the name comes from instance_name().
 std::string instance_cfg(std::string_view instance_name);
@@ -71,8 +76,9 @@ struct LibraryUpgrade {
 // could not be one file name under "patches/".
 Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library);
 
-// "patches/<uid>.json" of a library upgrade (the one-line template, filled).
-std::string library_patch(const LibraryUpgrade& upgrade);
+// "patches/<uid>.json" of a library upgrade (the one-line template, filled with the values
+// JSON-escaped). Fails with the JSON error when a value is not valid UTF-8.
+Result<std::string> library_patch(const LibraryUpgrade& upgrade);
 
 // The LWJGL patch, compact JSON.
 Result<std::string> lwjgl_patch(std::string_view lwjgl_version);

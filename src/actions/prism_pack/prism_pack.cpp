@@ -21,6 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
+// A library upgrade with its patch file.
+struct LibraryPatch {
+    LibraryUpgrade upgrade;
+    std::string text;
+};
+
 // Everything an instance is made of, resolved before the first file is written.
 struct Instance {
     std::string name;
@@ -28,7 +34,7 @@ struct Instance {
     std::string cfg;
     std::string intermediary_patch;
     std::string game_patch;
-    std::vector<LibraryUpgrade> library_upgrades;
+    std::vector<LibraryPatch> library_patches;
     net::LwjglInfo lwjgl;
     std::optional<std::string> lwjgl_patch;  // only when LWJGL is not on the vendor's repository
     std::optional<std::string> plix_version;
@@ -72,15 +78,16 @@ Status refuse_existing_instance(const fs::path& path) {
     return {};
 }
 
-Result<std::vector<LibraryUpgrade>> fetch_library_upgrades(const InstallInputs& inputs) {
+Result<std::vector<LibraryPatch>> fetch_library_patches(const InstallInputs& inputs) {
     TRY_ASSIGN(const auto libraries,
                net::fetch_profile_libraries(inputs.game_version.id, inputs.generation));
-    std::vector<LibraryUpgrade> upgrades;
+    std::vector<LibraryPatch> patches;
     for (const net::ProfileJsonLibrary& library : libraries) {
         TRY_ASSIGN(LibraryUpgrade upgrade, library_upgrade(library));
-        upgrades.push_back(std::move(upgrade));
+        TRY_ASSIGN(std::string text, library_patch(upgrade));
+        patches.push_back({std::move(upgrade), std::move(text)});
     }
-    return upgrades;
+    return patches;
 }
 
 Result<std::optional<std::string>> lwjgl_patch_if_needed(const net::LwjglInfo& lwjgl) {
@@ -124,8 +131,8 @@ Status remove_old_zip(const fs::path& path) {
 Status write_patches(Writer& writer, Instance& instance, const ProgressSender& progress) {
     Json& components = instance.pack["components"];
     send_progress(progress, 0.75F, i18n::translate("mmc.info.adding_library_components"));
-    for (const LibraryUpgrade& upgrade : instance.library_upgrades) {
-        TRY(writer.write_file("patches/" + upgrade.uid + ".json", library_patch(upgrade)));
+    for (const auto& [upgrade, text] : instance.library_patches) {
+        TRY(writer.write_file("patches/" + upgrade.uid + ".json", text));
         components.push_back(added_component(upgrade.artifact, upgrade.version, upgrade.uid));
     }
     if (instance.lwjgl_patch) {
@@ -184,8 +191,9 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     TRY_ASSIGN(instance.pack,
                mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
                          inputs.loader_version.version, inputs.loader, instance.lwjgl.version}));
-    instance.intermediary_patch =
-        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven);
+    TRY_ASSIGN(
+        instance.intermediary_patch,
+        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven));
     TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
                net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
                                             inputs.loader_version.version, inputs.generation,
@@ -209,11 +217,11 @@ Status add_library_information(Instance& instance, const ProgressSender& progres
         TRY_ASSIGN(const net::MavenVersion plix, net::get_latest_version("plix"));
         instance.plix_version = plix.version;
     }
-    TRY_ASSIGN(instance.library_upgrades, fetch_library_upgrades(inputs));
+    TRY_ASSIGN(instance.library_patches, fetch_library_patches(inputs));
     send_progress(
         progress, 0.6F,
         i18n::translate("mmc.info.found_library_upgrades",
-                        {{"num_libraries", std::to_string(instance.library_upgrades.size())}}));
+                        {{"num_libraries", std::to_string(instance.library_patches.size())}}));
     TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(instance.lwjgl));
     return {};
 }

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <system_error>
 
 #include "actions/server/server_process.hpp"
 #include "util/background.hpp"
@@ -90,8 +89,7 @@ Status spawn(const ServerCommand& command, pid_t& pid) {
         posix_spawnp(&pid, command.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        return fail(
-            InstallerError::io(std::error_code(rc, std::system_category()), command.program));
+        return fail(InstallerError::os_error(rc, command.program));
     }
     return {};
 }

@@ -1,11 +1,12 @@
 #include "ui/cli/command_tree.hpp"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <array>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,27 +25,6 @@ constexpr std::string_view k_footer =
     "Additional arguments are available for subcommands. See their help pages for details.";
 constexpr std::string_view k_help_about =
     "Print this message or the help of the given subcommand(s)";
-
-// Long names of every flag: "--flag=value" is split so that the value is rejected as an
-// unexpected argument instead of being read as true or false.
-constexpr std::array<std::string_view, 9> k_flag_names = {"exclude-plix",
-                                                          "show-snapshots",
-                                                          "show-historical",
-                                                          "show-betas",
-                                                          "download-minecraft",
-                                                          "download-server",
-                                                          "download",
-                                                          "help",
-                                                          "version"};
-
-// Short names that take a value, with their long name: "-d=x" means "--dir=x", not "=x".
-constexpr std::array<std::pair<char, std::string_view>, 5> k_value_shorts = {{
-    {'d', "dir"},
-    {'p', "generate-profile"},
-    {'z', "generate-zip"},
-    {'c', "copy-profile-path"},
-    {'m', "minecraft-version"},
-}};
 
 enum class Empty { rejected, allowed };
 
@@ -256,48 +236,44 @@ void TreeBuilder::hidden_alias(CLI::App& command, const std::string& alias) {
     m_formatter.hide(alias);
 }
 
-// "-d=x" means "--dir=x" (the parser would take "=x" as the value).
-std::string long_form(const std::string& arg) {
-    if (arg.size() >= 3 && arg[0] == '-' && arg[1] != '-' && arg[2] == '=') {
-        for (const auto& [short_name, long_name] : k_value_shorts) {
-            if (short_name == arg[1]) {
-                return "--" + std::string(long_name) + arg.substr(2);
+bool is_flag(const CLI::Option& option) {
+    return option.get_expected_max() == 0;
+}
+
+// The names that the pre-pass treats specially, read from the tree so that every option of it
+// is split alike.
+struct SplitNames {
+    // Long names of every flag: "--flag=value" is split so that the value is rejected as an
+    // unexpected argument instead of being read as true or false.
+    std::set<std::string, std::less<>> flags;
+    // Short names that take a value, with their long name: "-d=x" means "--dir=x", not "=x".
+    std::map<std::string, std::string, std::less<>> value_shorts;
+};
+
+void collect_split_names(const CLI::App& command, SplitNames& names) {
+    for (const CLI::Option* option : command.get_options()) {
+        const auto& long_names = option->get_lnames();
+        if (is_flag(*option)) {
+            names.flags.insert(long_names.begin(), long_names.end());
+        } else if (!long_names.empty()) {
+            for (const std::string& short_name : option->get_snames()) {
+                names.value_shorts.emplace(short_name, long_names.front());
             }
+        }
+    }
+    for (const CLI::App* sub : command.get_subcommands({})) {
+        collect_split_names(*sub, names);
+    }
+}
+
+std::string long_form(const std::string& arg, const SplitNames& names) {
+    if (arg.size() >= 3 && arg[0] == '-' && arg[1] != '-' && arg[2] == '=') {
+        const auto found = names.value_shorts.find(std::string_view(arg).substr(1, 1));
+        if (found != names.value_shorts.end()) {
+            return "--" + found->second + arg.substr(2);
         }
     }
     return arg;
-}
-
-// Rewrites forms that the parser would read wrongly; leaves everything after "--" alone.
-std::vector<std::string> normalise_arguments(const std::vector<std::string>& args) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--") {
-            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-            break;
-        }
-        std::string arg = long_form(args[i]);
-        // Java arguments start with "-": the next word is the value whatever it looks like.
-        if (arg == "--args" && i + 1 < args.size() && !args[i + 1].empty()) {
-            out.push_back("--args=" + args[++i]);
-            continue;
-        }
-        std::size_t equals = arg.find('=');
-        if (arg.starts_with("--") && equals != std::string::npos) {
-            std::string name = arg.substr(2, equals - 2);
-            bool is_flag =
-                std::find(k_flag_names.begin(), k_flag_names.end(), name) != k_flag_names.end();
-            // A flag's value must be refused, and the parser would fill an empty "--dir=" with
-            // the following word: pass both as separate words.
-            if (is_flag || equals + 1 == arg.size()) {
-                out.push_back(arg.substr(0, equals));
-                out.push_back(arg.substr(equals + 1));
-                continue;
-            }
-        }
-        out.push_back(std::move(arg));
-    }
-    return out;
 }
 
 // The command that was being matched when the parser stopped, and its name as typed in usage.
@@ -333,7 +309,7 @@ Matches to_matches(const CLI::App& command) {
             continue;
         }
         const std::string& id = option->get_lnames().front();
-        if (option->get_expected_max() == 0) {
+        if (is_flag(*option)) {
             if (option->count() > 0) {
                 matches.flags.insert(id);
             }
@@ -379,6 +355,38 @@ void build_command_tree(CLI::App& top) {
     TreeBuilder(*formatter).build(top);
 }
 
+std::vector<std::string> normalise_arguments(const CLI::App& tree,
+                                             const std::vector<std::string>& args) {
+    SplitNames names;
+    collect_split_names(tree, names);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        std::string arg = long_form(args[i], names);
+        // Java arguments start with "-": the next word is the value whatever it looks like.
+        if (arg == "--args" && i + 1 < args.size() && !args[i + 1].empty()) {
+            out.push_back("--args=" + args[++i]);
+            continue;
+        }
+        std::size_t equals = arg.find('=');
+        if (arg.starts_with("--") && equals != std::string::npos) {
+            const bool is_flag_name = names.flags.contains(arg.substr(2, equals - 2));
+            // A flag's value must be refused, and the parser would fill an empty "--dir=" with
+            // the following word: pass both as separate words.
+            if (is_flag_name || equals + 1 == arg.size()) {
+                out.push_back(arg.substr(0, equals));
+                out.push_back(arg.substr(equals + 1));
+                continue;
+            }
+        }
+        out.push_back(std::move(arg));
+    }
+    return out;
+}
+
 std::variant<Matches, ParserExit> match_command_line(const std::vector<std::string>& args) {
     CLI::App top;
     top.name(args.empty() ? std::string("pellaro-installer")
@@ -389,7 +397,7 @@ std::variant<Matches, ParserExit> match_command_line(const std::vector<std::stri
         return ParserExit{2, "", help_text(top, top.get_name())};
     }
     std::vector<std::string> normalised =
-        normalise_arguments(std::vector<std::string>(args.begin() + 1, args.end()));
+        normalise_arguments(top, std::vector<std::string>(args.begin() + 1, args.end()));
     std::vector<std::string> reversed(normalised.rbegin(), normalised.rend());
     try {
         top.parse(reversed);

@@ -132,16 +132,55 @@ TEST(MmcPack, FillsGameIntermediaryAndLoader) {
     EXPECT_EQ(pack["formatVersion"], 1);
 }
 
-TEST(MmcPack, AValueThatBreaksTheTemplateIsAJsonError) {
-    const auto pack = mmc_pack({"1.8.9", "1.8.9", "0.16\"5", net::LoaderType::fabric, "2.9.4"});
-    ASSERT_FALSE(pack.has_value());
-    EXPECT_TRUE(pack.error().message().starts_with("[json.exception.parse_error."))
-        << pack.error().message();
+// Remote text fills the strings of the JSON files: whatever it holds, each file parses, holds the
+// text exactly and has no key of the text's making.
+TEST(JsonTemplates, HoldRemoteTextExactly) {
+    const ScopedEndpoints endpoints;
+    struct Case {
+        std::string name;
+        std::string text;  // without ":", which would split a library upgrade's name
+    };
+    const std::vector<Case> cases = {
+        {"quotation mark", R"(0.16"}, "evil)"},
+        {"backslash", R"(0.16\5\u0041\)"},
+        {"control characters", std::string("0.16\n\t\x01\x1f\0x", 10)},
+        {"non-ASCII text", "0.16-\u00fc\u20ac\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        const Json pack = mmc_pack({"1.8.9", text, text, net::LoaderType::fabric, "2.9.4"}).value();
+        EXPECT_EQ(pack["components"][2]["cachedVersion"], text);
+        EXPECT_EQ(pack["components"][3]["cachedVersion"], text);
+        EXPECT_EQ(pack["components"][3]["version"], text);
+        EXPECT_EQ(pack["components"][3].size(), 5U);
+
+        const std::string maven = "org." + text + ":mappings";
+        EXPECT_EQ(Json::parse(intermediary_patch("1.8.9", text, maven).value()),
+                  (Json{{"formatVersion", 1},
+                        {"libraries",
+                         {{{"name", maven + ":" + text}, {"url", "http://maven.test/releases"}}}},
+                        {"name", "Intermediary Mappings"},
+                        {"requires", {{{"equals", "1.8.9"}, {"uid", "net.minecraft"}}}},
+                        {"type", "release"},
+                        {"uid", "net.fabricmc.intermediary"},
+                        {"version", text}}));
+
+        const LibraryUpgrade upgrade =
+            library_upgrade({"org.ow2.asm:asm:" + text, "https://r/" + text}).value();
+        EXPECT_EQ(Json::parse(library_patch(upgrade).value()),
+                  (Json{{"formatVersion", 1},
+                        {"libraries", {{{"name", upgrade.name}, {"url", "https://r/" + text}}}},
+                        {"name", "asm"},
+                        {"type", "release"},
+                        {"uid", "org.ow2.asm.asm"},
+                        {"version", text}}));
+    }
 }
 
 TEST(IntermediaryPatch, FillsTheTemplateWithTheProjectRepository) {
     const ScopedEndpoints endpoints;
-    EXPECT_EQ(intermediary_patch("1.8.9", "1.8.9", "org.example:mappings"), R"({
+    EXPECT_EQ(intermediary_patch("1.8.9", "1.8.9", "org.example:mappings").value(), R"({
     "formatVersion": 1,
     "libraries": [
         {
@@ -213,7 +252,7 @@ TEST(LibraryUpgrade, RefusesNamesThatAreNoCoordinateOrLeaveThePatches) {
 TEST(LibraryPatch, FillsTheOneLineTemplateOnce) {
     const LibraryUpgrade upgrade = library_upgrade({"org.ow2.asm:asm:9.6", "https://r/{}"}).value();
     EXPECT_EQ(
-        library_patch(upgrade),
+        library_patch(upgrade).value(),
         R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.6","url": "https://r/{}"}], )"
         R"("name": "asm", "type": "release", "uid": "org.ow2.asm.asm", "version": "9.6"})");
 }
@@ -239,6 +278,17 @@ TEST(InstanceJson, InvalidUtf8IsAnError) {
     ASSERT_FALSE(text.has_value());
     EXPECT_TRUE(text.error().message().starts_with("[json.exception.type_error.316]"))
         << text.error().message();
+}
+
+TEST(InstanceJson, InvalidUtf8CannotFillATemplate) {
+    const std::string bad = "bad \xff byte";
+    const LibraryUpgrade upgrade = library_upgrade({"org.ow2.asm:asm:9.6", bad}).value();
+    for (const InstallerError& error :
+         {mmc_pack({"1.8.9", "1.8.9", bad, net::LoaderType::fabric, "2.9.4"}).error(),
+          intermediary_patch("1.8.9", "1.8.9", bad).error(), library_patch(upgrade).error()}) {
+        EXPECT_TRUE(error.message().starts_with("[json.exception.type_error.316]"))
+            << error.message();
+    }
 }
 
 }  // namespace

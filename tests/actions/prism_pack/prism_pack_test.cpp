@@ -213,6 +213,25 @@ TEST_F(PrismPackInstall, ZeroLibraryUpgradesKeepTheTemplateComponents) {
     EXPECT_EQ(pack["components"][3]["cachedName"], "Fabric Loader");
 }
 
+// The services' texts land inside the patches' strings: quotation marks and backslashes stay
+// data, and the launcher gets files it can read.
+TEST_F(PrismPackInstall, RemoteTextInThePatchesStaysData) {
+    const std::string url = R"(https://m.test/a\b"}], "uid": "evil)";
+    serve_library_upgrades("/v3/versions/libraries/1.8.9",
+                           Json::array({{{"name", "org.ow2.asm:asm:9.6"}, {"url", url}}}).dump());
+    InstallInputs in = inputs();
+    in.intermediary_version.maven = R"(net.pellaromc:verdane"-\intermediary:1.8.9)";
+    const Status status = install(GenerateZip::no, in);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+
+    const auto files = testing::read_folder(folder());
+    const Json library = Json::parse(files.at("patches/org.ow2.asm.asm.json"));
+    EXPECT_EQ(library["libraries"], Json::array({{{"name", "org.ow2.asm:asm:9.6"}, {"url", url}}}));
+    EXPECT_EQ(library["uid"], "org.ow2.asm.asm");
+    const Json intermediary = Json::parse(files.at("patches/net.fabricmc.intermediary.json"));
+    EXPECT_EQ(intermediary["libraries"][0]["name"], in.intermediary_version.maven);
+}
+
 TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
     struct Case {
         const char* name;
@@ -229,9 +248,6 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
                              R"({"normalizedVersion": "1.8.9", "downloads": {}})");
          },
          "Unable to find lwjgl version for Minecraft 1.8.9"},
-        {"loader version breaking the component list",
-         [](InstallInputs& in) { in.loader_version.version = "0.16\"5"; },
-         "[json.exception.parse_error..."},
         {"game version leaving the directory",
          [](InstallInputs& in) { in.game_version.id = "../1.8.9"; },
          "Game version '../1.8.9' cannot be used in an instance name"},

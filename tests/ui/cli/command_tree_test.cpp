@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <variant>
 
 #include "ui/locations.hpp"
@@ -177,6 +178,20 @@ TEST(CommandTree, ServerRunTakesJavaAndArgs) {
         ASSERT_NE(server_run->subcommand("run"), nullptr);
         EXPECT_EQ(server_run->subcommand("run")->value("args"), c.want);
     }
+}
+
+// The pre-pass knows the flags and short value options of whatever tree it is given, at any
+// depth; a short name the tree does not have stays as typed.
+TEST(CommandTree, PrePassTakesItsNamesFromTheTree) {
+    CLI::App tree;
+    tree.add_flag("-q,--quiet");
+    CLI::App& sub = *tree.add_subcommand("sub");
+    sub.add_option("-x,--extra");
+    const std::vector<std::string> args = {"sub",      "-x=1", "--quiet=yes", "-q=no",
+                                           "--extra=", "-d=2", "--help=x",    "--extra=3"};
+    EXPECT_EQ(normalise_arguments(tree, args),
+              (std::vector<std::string>{"sub", "--extra=1", "--quiet", "yes", "-q=no", "--extra",
+                                        "", "-d=2", "--help", "x", "--extra=3"}));
 }
 
 TEST(CommandTree, HelpSubcommandPrintsTheNamedHelp) {
