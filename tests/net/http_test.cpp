@@ -14,6 +14,7 @@
 #include "net/http_client.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
+#include "version.hpp"
 
 namespace pellaro::net {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(HttpTest, RequestsCarryTheProgramsHeadersOnly) {
         auto it = seen.find(name);
         return it == seen.end() ? std::string("<absent>") : it->second;
     };
-    EXPECT_EQ(header("User-Agent"), "pellaro-installer/0.4.0");
+    EXPECT_EQ(header("User-Agent"), "pellaro-installer/" + std::string(pellaro::k_version));
     EXPECT_EQ(header("Accept"), "*/*");
     EXPECT_EQ(header("Accept-Encoding"), "<absent>");
     EXPECT_EQ(header("Cookie"), "<absent>");

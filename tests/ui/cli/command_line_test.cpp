@@ -8,6 +8,7 @@
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "version.hpp"
 
 namespace pellaro::cli {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(CommandLineTest, VersionFlagPrintsNameAndVersion) {
     for (const char* flag : {"--version", "-V"}) {
         ProcessResult result = cli({flag});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, "Pellaro Installer 0.4.0\n");
+        EXPECT_EQ(result.out, "Pellaro Installer " + std::string(pellaro::k_version) + "\n");
         EXPECT_EQ(result.err, "");
     }
 }
