@@ -10,10 +10,13 @@
 namespace pellaro::actions {
 namespace {
 
+struct DosDateTime {
+    zip_uint16_t time;
+    zip_uint16_t date;  // years since 1980, month and day in 7, 4 and 5 bits
+};
 // 1980-01-01 00:00:00, the earliest time a zip entry can hold: archives of the same files are
 // identical whenever they are made.
-constexpr zip_uint16_t k_dos_time_1980_01_01 = 0x0000;
-constexpr zip_uint16_t k_dos_date_1980_01_01 = (0 << 9) | (1 << 5) | 1;
+constexpr DosDateTime k_1980_01_01{0x0000, (0 << 9) | (1 << 5) | 1};
 constexpr zip_uint32_t k_file_attributes = 0100644u << 16;
 // The file-type bits plus the MS-DOS directory bit, which some unpackers look at instead.
 constexpr zip_uint32_t k_dir_attributes = (040755u << 16) | 0x10u;
@@ -58,8 +61,7 @@ Status add_entry(zip_t* archive, std::string_view name, std::string_view content
     const auto entry = static_cast<zip_uint64_t>(index);
     const zip_uint32_t level = method == ZIP_CM_DEFLATE ? k_deflate_level : 0;
     if (zip_set_file_compression(archive, entry, method, level) < 0 ||
-        zip_file_set_dostime(archive, entry, k_dos_time_1980_01_01, k_dos_date_1980_01_01, 0) <
-            0 ||
+        zip_file_set_dostime(archive, entry, k_1980_01_01.time, k_1980_01_01.date, 0) < 0 ||
         zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, attributes) < 0) {
         return fail(archive_error(archive));
     }

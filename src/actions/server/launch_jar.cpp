@@ -257,8 +257,8 @@ Status write_launch_jar(const LaunchJarInputs& inputs, std::span<const std::byte
         TRY(add_entry(out.get(), "pellaro-args.json", arguments));
     }
     manifest += wrap_manifest_line(class_path) + "\r\n";
-    // Manifest lines end with CR LF; the CR of its own makes a reader see the version line and
-    // then an empty line, and the empty line closes the main section as the format wants.
+    // Manifest lines end with CR LF. The version line carries a CR of its own as well, so that a
+    // reader sees it followed by an empty line, which closes the manifest's main section.
     manifest += wrap_manifest_line("Minecraft-Version: " + inputs.game_version_id + "\r") + "\r\n";
     TRY(add_entry(out.get(), k_jar_manifest_name, manifest));
     if (inputs.loader == net::LoaderType::fabric) {
