@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "actions/zip_archive.hpp"
 #include "errors.hpp"
-
-struct zip;
 
 namespace pellaro::actions {
 
@@ -52,9 +51,8 @@ public:
     Status finish();
 
 private:
-    ZipArchiveWriter(zip* archive, std::filesystem::path path);
-    zip* m_archive;
-    std::filesystem::path m_path;
+    explicit ZipArchiveWriter(ZipArchive archive) : m_archive(std::move(archive)) {}
+    ZipArchive m_archive;
 };
 
 }  // namespace pellaro::actions

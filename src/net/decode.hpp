@@ -1,5 +1,5 @@
 #pragma once
-// Strict decoding of JSON trees into the records of meta.hpp, manifest.hpp and maven.hpp:
+// Strict decoding of JSON trees into the records of records.hpp:
 // required keys, JSON types and integer ranges are checked, unknown keys are ignored, and one bad
 // element fails the whole document. Errors say what was wrong and where (a JSON path such as
 // "[2].separator"). Thread-safe.
@@ -11,14 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "errors.hpp"
-#include "net/http.hpp"
-#include "net/manifest.hpp"
-#include "net/maven.hpp"
-#include "net/meta.hpp"
+#include "net/records.hpp"
 
 namespace pellaro::net {
 namespace json_decode {
@@ -93,16 +89,6 @@ Result<T> decode_json(const nlohmann::ordered_json& tree, std::string_view url) 
         return fail(InstallerError::http("decode", url, e.what()));
     }
     return value;
-}
-
-template <typename T>
-Result<T> get_json_client(HttpClient& client, std::string_view url) {
-    TRY_ASSIGN(auto tree, get_json_tree_client(client, url));
-    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
-        return tree;
-    } else {
-        return decode_json<T>(tree, url);
-    }
 }
 
 }  // namespace pellaro::net

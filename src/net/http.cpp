@@ -1,9 +1,7 @@
 #include "net/http.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <mutex>
-#include <random>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -97,8 +95,8 @@ class MadeDirectories {
 
 MadeDirectories g_made_dirs;
 
-// Removes a file in the way; a directory there is an error and stays as it was.
-// The target may be replaced, but not when a directory stands in its place.
+// The target may be replaced, but not when a directory stands in its place; the directory stays
+// as it was.
 Status check_replaceable(const fs::path& path) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(path, ec))) {
@@ -117,36 +115,29 @@ class PartialFile {
     PartialFile(const PartialFile&) = delete;
     PartialFile& operator=(const PartialFile&) = delete;
     ~PartialFile() {
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-        }
         if (m_committed) {
             return;
         }
-        if (!m_temp.empty()) {
-            std::error_code ec;
-            fs::remove(m_temp, ec);
-        }
+        m_file.reset();  // removes the temporary file before its directories
         g_made_dirs.remove_empty_parents(m_target);
     }
 
     Status append(std::string_view piece) {
         TRY(open());
-        if (std::fwrite(piece.data(), 1, piece.size(), m_file) != piece.size()) {
-            return fail(InstallerError::last_os_error(m_target));
+        if (const std::error_code ec = m_file->write(piece)) {
+            return fail(InstallerError::io(ec, m_target));
         }
         return {};
     }
 
     Status commit() {
         TRY(open());  // an empty body still makes a file
-        std::FILE* file = std::exchange(m_file, nullptr);
-        if (std::fclose(file) != 0) {
-            return fail(InstallerError::last_os_error(m_target));
+        if (const std::error_code ec = m_file->close()) {
+            return fail(InstallerError::io(ec, m_target));
         }
         TRY(check_replaceable(m_target));
         // One step: a reader never sees the target missing, and an old file stays until then.
-        if (const std::error_code ec = util::replace_file(m_temp, m_target)) {
+        if (const std::error_code ec = m_file->commit()) {
             return fail(InstallerError::io(ec, m_target));
         }
         m_committed = true;
@@ -155,36 +146,20 @@ class PartialFile {
 
   private:
     Status open() {
-        if (m_file != nullptr) {
+        if (m_file) {
             return {};
         }
         TRY(g_made_dirs.make_parents(m_target));
-        TRY_ASSIGN(m_file, create_temp_file());
+        auto file = util::ReplacementFile::create(m_target, ".part-");
+        if (!file) {
+            return fail(InstallerError::io(file.error(), m_target));
+        }
+        m_file.emplace(std::move(*file));
         return {};
     }
 
-    // A new file beside the target, mode 0666 before the umask like any downloaded file.
-    Result<std::FILE*> create_temp_file() {
-        static thread_local std::mt19937_64 random{std::random_device{}()};
-        for (int attempt = 0;; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".part-%016llx",
-                          static_cast<unsigned long long>(random()));
-            fs::path temp = m_target;
-            temp += suffix;
-            if (std::FILE* file = util::open_file(temp, "wb", util::Exclusive::yes)) {
-                m_temp = std::move(temp);
-                return file;
-            }
-            if (errno != EEXIST || attempt == 10) {
-                return fail(InstallerError::last_os_error(m_target));
-            }
-        }
-    }
-
     fs::path m_target;
-    fs::path m_temp;
-    std::FILE* m_file = nullptr;
+    std::optional<util::ReplacementFile> m_file;
     bool m_committed = false;
 };
 

@@ -5,24 +5,18 @@
 // blocks the calling thread until its transfer ends. A stop_token, where taken, cancels the
 // transfer when stop is requested; the call then fails.
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "errors.hpp"
+#include "net/decode.hpp"
+#include "net/http_client.hpp"
 
 namespace pellaro::net {
-
-// Bodies are bytes held in a std::string.
-using Bytes = std::string;
-
-class HttpClient;
-
-// The process-wide client, built on first use (exactly once, also when two threads ask at once).
-HttpClient& client();
 
 // The whole body of a GET of `url`. Fails on transport errors and on a final status that is not a
 // success (2xx), naming the status and the URL.
@@ -36,10 +30,17 @@ Result<std::string> get_text_client(HttpClient& client, std::string_view url);
 // an empty body are decode errors that name the URL.
 Result<nlohmann::ordered_json> get_json_tree_client(HttpClient& client, std::string_view url);
 
-// The body decoded strictly into T (a record of meta.hpp, manifest.hpp or maven.hpp, a
-// std::vector of one, or nlohmann::ordered_json). Defined in decode.hpp.
+// The body decoded strictly into T (a record of records.hpp, a std::vector of one, or
+// nlohmann::ordered_json).
 template <typename T>
-Result<T> get_json_client(HttpClient& client, std::string_view url);
+Result<T> get_json_client(HttpClient& client, std::string_view url) {
+    TRY_ASSIGN(auto tree, get_json_tree_client(client, url));
+    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        return tree;
+    } else {
+        return decode_json<T>(tree, url);
+    }
+}
 
 template <typename T>
 Result<T> get_json(std::string_view url) {
@@ -52,11 +53,5 @@ Result<T> get_json(std::string_view url) {
 // was and removes what it created.
 Status download_file(std::string_view url, const std::filesystem::path& path,
                      std::stop_token stop = {});
-
-namespace testing {
-// Shortens the time after which a transfer that receives nothing fails (60 s by default); whole
-// seconds, rounded up. For test programs only; affects transfers started afterwards.
-void set_stall_timeout(std::chrono::milliseconds timeout);
-}  // namespace testing
 
 }  // namespace pellaro::net

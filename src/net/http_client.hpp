@@ -5,6 +5,7 @@
 // transfer to the I/O thread and blocks its own thread until the transfer ends or is cancelled.
 // Nothing (curl, the thread) exists before the first call of client().
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -14,9 +15,11 @@
 #include <string_view>
 
 #include "errors.hpp"
-#include "net/http.hpp"
 
 namespace pellaro::net {
+
+// Bodies are bytes held in a std::string.
+using Bytes = std::string;
 
 // A finished transfer: the final response after redirects.
 struct HttpResponse {
@@ -59,5 +62,14 @@ class HttpClient {
   private:
     std::unique_ptr<Impl> m_impl;
 };
+
+// The process-wide client, built on first use (exactly once, also when two threads ask at once).
+HttpClient& client();
+
+namespace testing {
+// Shortens the time after which a transfer that receives nothing fails (60 s by default); whole
+// seconds, rounded up. For test programs only; affects transfers started afterwards.
+void set_stall_timeout(std::chrono::milliseconds timeout);
+}  // namespace testing
 
 }  // namespace pellaro::net

@@ -1,8 +1,8 @@
 #include "net/manifest.hpp"
 
 #include "i18n/i18n.hpp"
-#include "net/decode.hpp"
 #include "net/endpoints.hpp"
+#include "net/http.hpp"
 #include "net/json_parse.hpp"
 
 namespace pellaro::net {
@@ -61,21 +61,12 @@ std::optional<LwjglInfo> find_lwjgl(const Json& details) {
 
 }  // namespace
 
-bool MinecraftVersion::is_historical() const {
-    return type != "release" && type != "snapshot" && type != "pending";
-}
-
 Result<VersionManifest> fetch_version_manifest(Generation generation) {
     std::string url = endpoints().website + "/mc-versions/";
     if (generation) {
         url += "gen" + std::to_string(*generation) + "/";
     }
     return get_json<VersionManifest>(url + "version_manifest.json");
-}
-
-Result<std::string> vanilla_profile_name(std::string_view version, Generation generation) {
-    TRY_ASSIGN(const std::uint32_t resolved, resolve_generation(generation));
-    return std::string(version) + "-gen" + std::to_string(resolved);
 }
 
 Result<VersionDetails> fetch_version_details(const MinecraftVersion& version) {
@@ -88,15 +79,6 @@ Result<LwjglInfo> find_lwjgl_url_version(const MinecraftVersion& version) {
         return *info;
     }
     return fail(i18n::translate("manifest.error.no_lwjgl", {{"mc_version", version.id}}));
-}
-
-Result<VersionDownload> download_for_side(const VersionDownloads& downloads, meta::Side side) {
-    const auto& download = side == meta::Side::client ? downloads.client : downloads.server;
-    if (!download) {
-        return fail(i18n::translate("manifest.error.no_download_for_version",
-                                    {{"side", side == meta::Side::client ? "client" : "server"}}));
-    }
-    return *download;
 }
 
 namespace manifest {

@@ -1,6 +1,5 @@
 #include "net/maven.hpp"
 
-#include "net/decode.hpp"
 #include "net/endpoints.hpp"
 
 namespace pellaro::net {

@@ -8,13 +8,9 @@
 
 #include "errors.hpp"
 #include "net/http.hpp"
+#include "net/records.hpp"
 
 namespace pellaro::net {
-
-struct MavenVersion {
-    std::string version;
-    bool is_snapshot = false;  // "isSnapshot"
-};
 
 Result<MavenVersion> get_latest_version(std::string_view artifact);
 Result<Bytes> get_latest_release_file(std::string_view artifact);

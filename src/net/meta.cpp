@@ -3,9 +3,8 @@
 #include <array>
 
 #include "i18n/i18n.hpp"
-#include "net/decode.hpp"
 #include "net/endpoints.hpp"
-#include "net/manifest.hpp"
+#include "net/http.hpp"
 
 namespace pellaro::net {
 namespace {
@@ -48,23 +47,6 @@ std::string_view loader_display_name(LoaderType type) {
 }
 std::string_view loader_component_id(LoaderType type) {
     return names(type).component_id;
-}
-
-bool LoaderVersion::is_stable() const {
-    return version.find('-') == std::string::npos;
-}
-
-Result<IntermediaryGenerations> fetch_intermediary_generations() {
-    return get_json<IntermediaryGenerations>(endpoints().meta +
-                                             "/v3/versions/intermediary_generations");
-}
-
-Result<std::uint32_t> resolve_generation(Generation generation) {
-    if (generation) {
-        return *generation;
-    }
-    TRY_ASSIGN(const IntermediaryGenerations generations, fetch_intermediary_generations());
-    return generations.stable;
 }
 
 Result<std::vector<IntermediaryVersion>> fetch_intermediary_versions(Generation generation) {

@@ -1,6 +1,6 @@
 #pragma once
-// Queries of the metadata service and the records they return, and the launch profile of a
-// loader (fetched and rewritten to the project's intermediary library).
+// Queries of the metadata service (the generations' own in generations.hpp) and the launch
+// profile of a loader (fetched and rewritten to the project's intermediary library).
 
 #include <cstdint>
 #include <map>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "net/generations.hpp"
+#include "net/records.hpp"
 
 namespace pellaro::net {
-
-using Generation = std::optional<std::uint32_t>;
 
 enum class LoaderType { fabric, quilt };
 
@@ -28,42 +28,12 @@ std::string_view loader_display_name(LoaderType type);
 // "net.fabricmc.fabric-loader" / "org.quiltmc.quilt-loader"
 std::string_view loader_component_id(LoaderType type);
 
-struct LoaderVersion {
-    std::string version;
-    bool stable = false;
-    std::string maven;
-    std::string separator;
-    std::int32_t build = 0;
-
-    // True when the version text holds no "-".
-    bool is_stable() const;
-};
-
-struct IntermediaryVersion {
-    std::string version;
-    bool stable = false;
-    std::string maven;
-};
-
-struct IntermediaryGenerations {
-    std::uint32_t latest = 0;  // "latestIntermediaryGeneration"
-    std::uint32_t stable = 0;  // "stableIntermediaryGeneration"
-};
-
-struct ProfileJsonLibrary {
-    std::string name;
-    std::string url;
-};
-
-Result<IntermediaryGenerations> fetch_intermediary_generations();
 Result<std::vector<IntermediaryVersion>> fetch_intermediary_versions(Generation generation);
 Result<std::vector<LoaderVersion>> fetch_loader_versions_type(Generation generation,
                                                               LoaderType type);
 // Fabric first, then Quilt (not asked when Fabric failed); both keys present on success.
 Result<std::map<LoaderType, std::vector<LoaderVersion>>> fetch_loader_versions(
     Generation generation);
-// The given generation, or else the stable generation that the service reports now.
-Result<std::uint32_t> resolve_generation(Generation generation);
 
 Result<std::vector<ProfileJsonLibrary>> fetch_profile_libraries(std::string_view game_version,
                                                                 Generation generation);
@@ -74,8 +44,6 @@ struct LaunchProfile {
     std::string id;               // the profile's "id" as the service sent it
     nlohmann::ordered_json json;  // the rewritten profile
 };
-
-enum class Side { client, server };
 
 // Fetches the client or server launch profile of a loader version for `game_version` (the
 // intermediary version's "version", possibly with a "-client"/"-server" suffix), sets

@@ -1,10 +1,13 @@
-// The platform file calls: exclusive creation and replacement in one step.
+// The platform file calls: exclusive creation and replacement in one step; the file that is
+// written beside a target and then takes its place.
 #include "util/files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -58,6 +61,57 @@ TEST(ReplaceFile, DirectoryInTheWayFailsAndBothStay) {
 
     EXPECT_EQ(read_file(temp / "new"), "new text");
     EXPECT_EQ(read_file(temp / "target" / "inside"), "x");
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(ReplacementFile, CommitPutsTheWholeNewFileInPlace) {
+    TempDir temp;
+    write_file(temp / "target", "an older and longer text");
+
+    auto file = ReplacementFile::create(temp / "target", ".part-");
+    ASSERT_TRUE(file) << file.error().message();
+    EXPECT_EQ(file->path().parent_path(), temp.path());
+    EXPECT_TRUE(file->path().filename().string().starts_with("target.part-"));
+    ASSERT_FALSE(file->write("new "));
+    ASSERT_FALSE(file->write("text"));
+    EXPECT_EQ(read_file(temp / "target"), "an older and longer text");
+    ASSERT_FALSE(file->commit());
+
+    EXPECT_EQ(read_file(temp / "target"), "new text");
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"target"});
+}
+
+TEST(ReplacementFile, DroppedFileGoesAndTheTargetStays) {
+    TempDir temp;
+    write_file(temp / "target", "old");
+    {
+        auto file = ReplacementFile::create(temp / "target", ".tmp-");
+        ASSERT_TRUE(file) << file.error().message();
+        ASSERT_FALSE(file->write("new"));
+    }
+    EXPECT_EQ(read_file(temp / "target"), "old");
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"target"});
+}
+
+TEST(ReplacementFile, DirectoryInTheWayFailsTheCommitAndStays) {
+    TempDir temp;
+    write_file(temp / "target" / "inside", "x");
+    {
+        auto file = ReplacementFile::create(temp / "target", ".tmp-");
+        ASSERT_TRUE(file) << file.error().message();
+        ASSERT_FALSE(file->write("new"));
+        EXPECT_TRUE(file->commit());
+        EXPECT_EQ(read_file(file->path()), "new");  // until the object goes
+    }
+    EXPECT_EQ(read_file(temp / "target" / "inside"), "x");
+    EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"target"});
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 #include <date/date.h>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <vector>
 
 #include "i18n/i18n.hpp"
@@ -119,41 +117,20 @@ Result<std::string> serialize(const Json& document) {
     }
 }
 
-std::string random_suffix() {
-    static constexpr std::string_view k_digits = "0123456789abcdef";
-    std::random_device device;
-    std::string suffix;
-    for (int i = 0; i < 12; ++i) {
-        suffix += k_digits[device() % k_digits.size()];
+// The complete new text beside `target`, closed and ready to take its place.
+Result<util::ReplacementFile> write_temporary(const fs::path& target, std::string_view text) {
+    auto temporary = util::ReplacementFile::create(target, ".tmp-");
+    if (!temporary) {
+        return fail(InstallerError::io(temporary.error(), target));
     }
-    return suffix;
-}
-
-// A new file beside `target` holding `text`; its path. Never opens an existing file.
-Result<fs::path> write_temporary(const fs::path& target, std::string_view text) {
-    constexpr int k_attempts = 16;
-    for (int attempt = 0; attempt < k_attempts; ++attempt) {
-        fs::path temporary = target;
-        temporary += ".tmp-" + random_suffix();
-        std::FILE* stream = util::open_file(temporary, "wb", util::Exclusive::yes);
-        if (stream == nullptr && errno == EEXIST) {
-            continue;
-        }
-        if (stream == nullptr) {
-            return fail(InstallerError::last_os_error(temporary));
-        }
-        const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-        const int write_errno = errno;
-        if (std::fclose(stream) != 0 || !written) {
-            InstallerError error = written ? InstallerError::last_os_error(temporary)
-                                           : InstallerError::os_error(write_errno, temporary);
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return fail(std::move(error));
-        }
-        return temporary;
+    std::error_code ec = temporary->write(text);
+    if (!ec) {
+        ec = temporary->close();
     }
-    return fail(InstallerError::io(std::make_error_code(std::errc::file_exists), target));
+    if (ec) {
+        return fail(InstallerError::io(ec, temporary->path()));
+    }
+    return std::move(*temporary);
 }
 
 Status replace_file(const fs::path& file, std::string_view text) {
@@ -173,14 +150,12 @@ Status replace_file(const fs::path& file, std::string_view text) {
     if (ec) {
         return fail(InstallerError::io(ec, target));
     }
-    TRY_ASSIGN(const fs::path temporary, write_temporary(target, text));
-    fs::permissions(temporary, mode, ec);
+    TRY_ASSIGN(util::ReplacementFile temporary, write_temporary(target, text));
+    fs::permissions(temporary.path(), mode, ec);
     if (!ec) {
-        ec = util::replace_file(temporary, target);
+        ec = temporary.commit();
     }
     if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         return fail(InstallerError::io(ec, target));
     }
     return {};

@@ -1,35 +1,23 @@
 #include "actions/server/artifact.hpp"
-#include "util/utf8.hpp"
 
 #include <zip.h>
 
 #include <cstdint>
 #include <memory>
 
+#include "actions/zip_archive.hpp"
 #include "i18n/i18n.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
 namespace {
 
 constexpr std::size_t k_manifest_line_length = 72;
-constexpr std::string_view k_manifest_entry = "META-INF/MANIFEST.MF";
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
 struct EntryCloser {
     void operator()(zip_file_t* entry) const { zip_fclose(entry); }
 };
-using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
-
-std::string zip_error_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
 
 InstallerError jar_error(const std::filesystem::path& jar, std::string_view why) {
     return InstallerError(util::path_text(jar) + ": " + std::string(why));
@@ -39,20 +27,21 @@ bool is_continuation_byte(unsigned char byte) {
     return (byte & 0xC0U) == 0x80U;
 }
 
-Result<ArchivePtr> open_jar(const std::filesystem::path& jar) {
+Result<ZipArchive> open_jar(const std::filesystem::path& jar) {
     TRY_ASSIGN(const std::string name, path_bytes(jar));
-    int code = 0;
-    zip_t* archive = zip_open(name.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-        return fail(jar_error(jar, zip_error_text(code)));
+    auto archive = open_archive(name, ZIP_RDONLY);
+    if (!archive) {
+        return fail(jar_error(jar, archive.error().message()));
     }
-    return ArchivePtr(archive);
+    return std::move(*archive);
 }
 
-Result<EntryPtr> open_manifest(const std::filesystem::path& jar, zip_t* archive) {
-    zip_int64_t index = zip_name_locate(archive, k_manifest_entry.data(), ZIP_FL_ENC_RAW);
+// Only the methods every jar tool reads: a manifest that one of them cannot read is refused here
+// too. A missing manifest is left to the reader, which names it.
+Status check_manifest_method(const std::filesystem::path& jar, zip_t* archive) {
+    zip_int64_t index = zip_name_locate(archive, k_jar_manifest_name.data(), ZIP_FL_ENC_RAW);
     if (index < 0) {
-        return fail(jar_error(jar, std::string(k_manifest_entry) + ": " + zip_strerror(archive)));
+        return {};
     }
     zip_stat_t stat;
     if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
@@ -65,38 +54,14 @@ Result<EntryPtr> open_manifest(const std::filesystem::path& jar, zip_t* archive)
         stat.comp_method != ZIP_CM_DEFLATE) {
         return fail(jar_error(jar, zip_error_text(ZIP_ER_COMPNOTSUPP)));
     }
-    zip_file_t* entry = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
-    if (entry == nullptr) {
-        return fail(jar_error(jar, zip_strerror(archive)));
-    }
-    return EntryPtr(entry);
-}
-
-// Reads to the end, which is where the archive reader checks the entry's CRC.
-Result<std::string> read_entry(const std::filesystem::path& jar, zip_file_t* entry) {
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
-        if (n < 0) {
-            return fail(
-                jar_error(jar, std::string(k_manifest_entry) + ": " + zip_file_strerror(entry)));
-        }
-        if (n == 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    return {};
 }
 
 Result<std::string> read_manifest_text(const std::filesystem::path& jar) {
-    TRY_ASSIGN(ArchivePtr archive, open_jar(jar));
-    TRY_ASSIGN(EntryPtr entry, open_manifest(jar, archive.get()));
-    TRY_ASSIGN(std::string text, read_entry(jar, entry.get()));
-    if (!util::is_valid_utf8(text)) {
-        return fail(jar_error(jar, std::string(k_manifest_entry) + " is not valid UTF-8"));
-    }
-    return text;
+    TRY_ASSIGN(ZipArchive archive, open_jar(jar));
+    TRY(check_manifest_method(jar, archive.get()));
+    return read_manifest(archive.get(),
+                         util::path_text(jar) + ": " + std::string(k_jar_manifest_name));
 }
 
 }  // namespace
@@ -162,6 +127,29 @@ Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar
     }
     return fail(i18n::translate("server.error.failed_to_find_manifest_attribute",
                                 {{"attribute", std::string(attribute)}}));
+}
+
+Result<std::string> read_manifest(zip_t* archive, std::string_view label) {
+    EntryPtr entry(zip_fopen(archive, k_jar_manifest_name.data(), ZIP_FL_ENC_RAW));
+    if (!entry) {
+        return fail(std::string(label) + ": " + zip_strerror(archive));
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            return fail(std::string(label) + ": " + zip_file_strerror(entry.get()));
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!util::is_valid_utf8(text)) {
+        return fail(std::string(label) + " is not valid UTF-8");
+    }
+    return text;
 }
 
 Result<std::string> path_bytes(const std::filesystem::path& path) {

@@ -7,7 +7,12 @@
 
 #include "errors.hpp"
 
+struct zip;
+
 namespace pellaro::actions::server {
+
+// Where a jar keeps its manifest.
+inline constexpr std::string_view k_jar_manifest_name = "META-INF/MANIFEST.MF";
 
 // The repository-relative path of the jar of the maven coordinate `name`: group (dots become
 // "/"), artifact, version, then artifact-version.jar. Everything after the second colon is the
@@ -29,6 +34,11 @@ std::string wrap_manifest_line(std::string_view line);
 // matches. Never changes the jar.
 Result<std::string> read_jar_manifest_attribute(const std::filesystem::path& jar,
                                                 std::string_view attribute);
+
+// The whole text of the open archive's META-INF/MANIFEST.MF, read to its end, where the archive
+// reader checks the entry's CRC. Fails with "<label>: <libzip's text>" when the entry is missing,
+// cannot be read or fails its CRC, and with "<label> is not valid UTF-8".
+Result<std::string> read_manifest(zip* archive, std::string_view label);
 
 // The path as libzip and started programs take it: the stored bytes on POSIX systems (not always
 // UTF-8, and kept so that the file is still found), UTF-8 on Windows. Fails for a Windows name

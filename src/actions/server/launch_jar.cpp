@@ -1,30 +1,18 @@
 #include "actions/server/launch_jar.hpp"
-#include "util/utf8.hpp"
 
 #include <zip.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "actions/server/artifact.hpp"
+#include "actions/zip_archive.hpp"
 #include "resources.hpp"
 #include "util/paths.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
 namespace {
-
-constexpr std::string_view k_manifest_name = "META-INF/MANIFEST.MF";
-constexpr zip_uint16_t k_dos_date_1980_01_01 = 0x0021;
-constexpr zip_uint32_t k_file_mode = 0100644U;
-constexpr int k_deflate_level = 6;
-
-struct ArchiveDiscarder {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ArchivePtr = std::unique_ptr<zip_t, ArchiveDiscarder>;
 
 InstallerError zip_failure(std::string_view what, zip_t* archive) {
     return InstallerError(std::string(what) + ": " + zip_strerror(archive));
@@ -34,7 +22,12 @@ InstallerError zip_failure(std::string_view what, zip_error_t* error) {
     return InstallerError(std::string(what) + ": " + zip_error_strerror(error));
 }
 
-Result<ArchivePtr> open_launcher(std::span<const std::byte> bytes) {
+// `error` with `what` in front: "<what>: <why>".
+InstallerError prefixed(std::string_view what, const InstallerError& error) {
+    return InstallerError(std::string(what) + ": " + error.message());
+}
+
+Result<ZipArchive> open_launcher(std::span<const std::byte> bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -51,26 +44,21 @@ Result<ArchivePtr> open_launcher(std::span<const std::byte> bytes) {
         return fail(failure);
     }
     zip_error_fini(&error);
-    return ArchivePtr(archive);
+    return ZipArchive(archive);
 }
 
-Result<ArchivePtr> create_output(const std::filesystem::path& path) {
+Result<ZipArchive> create_output(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     if (ec) {
         return fail(InstallerError::io(ec, path));
     }
     TRY_ASSIGN(const std::string name, path_bytes(path));
-    int code = 0;
-    zip_t* archive = zip_open(name.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        auto failure = zip_failure(util::path_text(path), &error);
-        zip_error_fini(&error);
-        return fail(failure);
+    auto archive = open_archive(name, ZIP_CREATE | ZIP_TRUNCATE);
+    if (!archive) {
+        return fail(prefixed(util::path_text(path), archive.error()));
     }
-    return ArchivePtr(archive);
+    return std::move(*archive);
 }
 
 // Compared by components, so "META-INF//MANIFEST.MF" is the manifest too; a name that could
@@ -93,7 +81,7 @@ bool is_manifest_name(std::string_view name) {
         }
         start = end + 1;
     }
-    return normalized == k_manifest_name;
+    return normalized == k_jar_manifest_name;
 }
 
 Status copy_entry_raw(zip_t* from, zip_uint64_t index, zip_t* to) {
@@ -139,57 +127,11 @@ Status copy_launcher_entries(zip_t* launcher, zip_t* out) {
     return {};
 }
 
-// The archive reads the bytes when it is closed, so it gets its own copy to free.
 Status add_entry(zip_t* out, std::string_view name, std::string_view contents) {
-    void* copy = std::malloc(contents.empty() ? 1 : contents.size());
-    if (copy == nullptr) {
-        return fail("Out of memory while writing " + std::string(name));
-    }
-    std::memcpy(copy, contents.data(), contents.size());
-    zip_source_t* source = zip_source_buffer(out, copy, contents.size(), 1);
-    if (source == nullptr) {
-        std::free(copy);
-        return fail(zip_failure(name, out));
-    }
-    zip_int64_t added = zip_file_add(out, std::string(name).c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (added < 0) {
-        zip_source_free(source);
-        return fail(zip_failure(name, out));
-    }
-    auto at = static_cast<zip_uint64_t>(added);
-    if (zip_set_file_compression(out, at, ZIP_CM_DEFLATE, k_deflate_level) != 0 ||
-        zip_file_set_dostime(out, at, 0, k_dos_date_1980_01_01, 0) != 0 ||
-        zip_file_set_external_attributes(out, at, 0, ZIP_OPSYS_UNIX, k_file_mode << 16U) != 0) {
-        return fail(zip_failure(name, out));
+    if (auto added = add_file_entry(out, name, contents); !added) {
+        return fail(prefixed(name, added.error()));
     }
     return {};
-}
-
-Result<std::string> read_launcher_manifest(zip_t* launcher) {
-    zip_file_t* entry = zip_fopen(launcher, k_manifest_name.data(), ZIP_FL_ENC_RAW);
-    if (entry == nullptr) {
-        return fail(zip_failure("launcher jar manifest", launcher));
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
-        if (n < 0) {
-            auto failure =
-                InstallerError(std::string("launcher jar manifest: ") + zip_file_strerror(entry));
-            zip_fclose(entry);
-            return fail(failure);
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    zip_fclose(entry);
-    if (!util::is_valid_utf8(text)) {
-        return fail("launcher jar manifest: not valid UTF-8");
-    }
-    return text;
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -208,7 +150,7 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // section; without Plix the loader's launcher is started directly.
 Result<std::string> manifest_head(const LaunchJarInputs& inputs, zip_t* launcher) {
     if (inputs.plix_jar) {
-        TRY_ASSIGN(std::string head, read_launcher_manifest(launcher));
+        TRY_ASSIGN(std::string head, read_manifest(launcher, "launcher jar manifest"));
         return replace_all(std::move(head), "\n\r\n", "\n");
     }
     return "Manifest-Version: 1.0\r\n" +
@@ -262,11 +204,10 @@ Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
     }
 }
 
-Status close_output(ArchivePtr out, const std::filesystem::path& path) {
-    if (zip_close(out.get()) != 0) {
-        return fail(zip_failure(util::path_text(path), out.get()));
+Status close_output(ZipArchive out, const std::filesystem::path& path) {
+    if (auto closed = out.close(); !closed) {
+        return fail(prefixed(util::path_text(path), closed.error()));
     }
-    (void)out.release();
     return {};
 }
 
@@ -306,8 +247,8 @@ Status write_launch_jar(const LaunchJarInputs& inputs) {
 
 Status write_launch_jar(const LaunchJarInputs& inputs, std::span<const std::byte> launcher_jar) {
     const auto path = inputs.server_dir / launch_jar_name(inputs.loader);
-    TRY_ASSIGN(ArchivePtr launcher, open_launcher(launcher_jar));
-    TRY_ASSIGN(ArchivePtr out, create_output(path));
+    TRY_ASSIGN(ZipArchive launcher, open_launcher(launcher_jar));
+    TRY_ASSIGN(ZipArchive out, create_output(path));
     TRY(copy_launcher_entries(launcher.get(), out.get()));
     TRY_ASSIGN(std::string manifest, manifest_head(inputs, launcher.get()));
     TRY_ASSIGN(std::string class_path, class_path_line(inputs));
@@ -316,8 +257,10 @@ Status write_launch_jar(const LaunchJarInputs& inputs, std::span<const std::byte
         TRY(add_entry(out.get(), "pellaro-args.json", arguments));
     }
     manifest += wrap_manifest_line(class_path) + "\r\n";
+    // Manifest lines end with CR LF. The version line carries a CR of its own as well, so that a
+    // reader sees it followed by an empty line, which closes the manifest's main section.
     manifest += wrap_manifest_line("Minecraft-Version: " + inputs.game_version_id + "\r") + "\r\n";
-    TRY(add_entry(out.get(), k_manifest_name, manifest));
+    TRY(add_entry(out.get(), k_jar_manifest_name, manifest));
     if (inputs.loader == net::LoaderType::fabric) {
         TRY(add_entry(out.get(), "fabric-server-launch.properties",
                       "launch.mainClass=" + inputs.properties_main_class + "\n"));
