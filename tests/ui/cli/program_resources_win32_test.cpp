@@ -1,6 +1,7 @@
 // What Explorer and the loader read from the program file: the version information that the
 // file's properties show (equal to --version's), the icon at the sizes Explorer draws, and the
-// application manifest's settings.
+// application manifest's settings. Read as resource data: drawing the icon would start Wine's
+// desktop, which can take minutes on a busy machine.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -68,13 +69,26 @@ Module program_image() {
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
-std::string manifest_text(HMODULE module) {
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+// The bytes of resource `id` of numbered type `type`; empty when there is none.
+std::string resource_bytes(HMODULE module, unsigned id, unsigned type) {
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(type));
     if (found == nullptr) {
         return {};
     }
     const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
     return bytes == nullptr ? std::string() : std::string(bytes, SizeofResource(module, found));
+}
+
+unsigned le16(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8U;
+}
+
+unsigned be32(const std::string& bytes, std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = value << 8U | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
 }
 
 TEST(ProgramResources, VersionInformationMatchesTheVersionOption) {
@@ -93,30 +107,37 @@ TEST(ProgramResources, VersionInformationMatchesTheVersionOption) {
     EXPECT_EQ(fixed_versions(block), std::make_pair(version + ".0", version + ".0"));
 }
 
-TEST(ProgramResources, IconLoadsAtExplorersSizes) {
+TEST(ProgramResources, IconHoldsExplorersSizesAsPngImages) {
     const Module module = program_image();
     ASSERT_NE(module, nullptr);
-    for (int size : {16, 32, 48, 256}) {
+    // The icon group: a header of three 16-bit words (0, 1, count), then 14-byte entries of
+    // width, height (0 for 256), colours, reserved, planes, bits, image size and image id.
+    const std::string group = resource_bytes(module.get(), 1, 14);
+    ASSERT_GE(group.size(), 6U);
+    const unsigned count = le16(group, 4);
+    ASSERT_EQ(group.size(), 6U + 14U * count);
+    std::vector<unsigned> sizes;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 14 * i;
+        const unsigned size = group[at] == 0 ? 256 : static_cast<unsigned char>(group[at]);
         SCOPED_TRACE(size);
-        HICON icon = static_cast<HICON>(
-            LoadImageW(module.get(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
-        ASSERT_NE(icon, nullptr);
-        ICONINFO info{};
-        ASSERT_NE(GetIconInfo(icon, &info), 0);
-        BITMAP colour{};
-        GetObjectW(info.hbmColor, sizeof colour, &colour);
-        EXPECT_EQ(colour.bmWidth, size);
-        EXPECT_EQ(colour.bmHeight, size);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
-        DestroyIcon(icon);
+        sizes.push_back(size);
+        EXPECT_EQ(le16(group, at + 6), 32U);  // bits per pixel
+        // The image: a PNG of that size with 8-bit RGBA samples.
+        const std::string image = resource_bytes(module.get(), le16(group, at + 12), 3);
+        ASSERT_GE(image.size(), 26U);
+        EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(be32(image, 16), size);
+        EXPECT_EQ(be32(image, 20), size);
+        EXPECT_EQ(image.substr(24, 2), std::string("\x08\x06", 2));
     }
+    EXPECT_EQ(sizes, (std::vector<unsigned>{256, 48, 32, 16}));
 }
 
 TEST(ProgramResources, ManifestAsksForLongPathsUtf8AndNoElevation) {
     const Module module = program_image();
     ASSERT_NE(module, nullptr);
-    const std::string manifest = manifest_text(module.get());
+    const std::string manifest = resource_bytes(module.get(), 1, 24);  // the manifest
     for (const char* setting : {
              R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
              R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
