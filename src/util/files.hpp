@@ -59,4 +59,10 @@ class ReplacementFile {
     bool m_committed = false;
 };
 
+// Removes `path` and, when it is a folder, everything in it, as std::filesystem::remove_all does:
+// a link (a junction on Windows) is removed, never what it points to; a missing path is no
+// error. On Windows at any path length: std::filesystem lists a folder through the C runtime,
+// which cannot open one whose full path passes 260 characters.
+std::error_code remove_tree(const std::filesystem::path& path);
+
 }  // namespace pellaro::util

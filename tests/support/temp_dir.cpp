@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "util/files.hpp"
+
 namespace pellaro::testing {
 
 // A random name that nobody holds yet: create_directory fails for a taken one, as mkdtemp does,
@@ -29,8 +31,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+    util::remove_tree(m_path);
 }
 
 std::string read_file(const std::filesystem::path& file) {

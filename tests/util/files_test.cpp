@@ -1,5 +1,5 @@
 // The platform file calls: exclusive creation and replacement in one step; the file that is
-// written beside a target and then takes its place.
+// written beside a target and then takes its place; removal of a tree.
 #include "util/files.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +112,36 @@ TEST(ReplacementFile, DirectoryInTheWayFailsTheCommitAndStays) {
     }
     EXPECT_EQ(read_file(temp / "target" / "inside"), "x");
     EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"target"});
+}
+
+TEST(RemoveTree, RemovesAFolderWithEverythingInItButNotWhatLinksPointTo) {
+    TempDir temp;
+    const fs::path tree = temp / "tree";
+    write_file(tree / "a" / "b" / "deep.txt", "x");
+    write_file(tree / "top.txt", "y");
+    fs::create_directories(tree / "empty");
+    write_file(temp / "elsewhere" / "kept.txt", "kept");
+    // Where no link can be made (Windows without the privilege, Wine) the tree holds none.
+    std::error_code no_link;
+    fs::create_directory_symlink(temp / "elsewhere", tree / "link", no_link);
+
+    EXPECT_FALSE(remove_tree(tree));
+
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_EQ(read_file(temp / "elsewhere" / "kept.txt"), "kept");
+}
+
+TEST(RemoveTree, MissingPathIsNoErrorAndAFileGoesAlone) {
+    TempDir temp;
+    EXPECT_FALSE(remove_tree(temp / "missing"));
+    EXPECT_FALSE(remove_tree(temp / "missing" / "below"));
+    write_file(temp / "file.txt", "x");
+    write_file(temp / "other.txt", "y");
+
+    EXPECT_FALSE(remove_tree(temp / "file.txt"));
+
+    EXPECT_FALSE(fs::exists(temp / "file.txt"));
+    EXPECT_EQ(read_file(temp / "other.txt"), "y");
 }
 
 }  // namespace

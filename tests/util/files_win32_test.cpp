@@ -1,5 +1,5 @@
 // Replacement on Windows while another program reads the file: the reader keeps what it opened,
-// and a replacement the system refuses loses nothing.
+// and a replacement the system refuses loses nothing. Removal of a tree deeper than 260 characters.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +81,22 @@ TEST(ReplaceFileWin32, ReaderThatDoesNotShareDeletionBlocksWithoutHarm) {
     EXPECT_EQ(reader.read_all(), "old text");
     EXPECT_EQ(read_file(temp / "target"), "old text");
     EXPECT_EQ(read_file(temp / "new"), "new text");
+}
+
+TEST(RemoveTreeWin32, RemovesATreeDeeperThanTheClassicPathLimit) {
+    TempDir temp;
+    std::filesystem::path deep = temp / "tree";
+    for (char level : {'a', 'b', 'c', 'd', 'e'}) {
+        deep /= std::string(60, level);
+    }
+    ASSERT_GT(deep.wstring().size(), 260U);
+    write_file(deep / "file.txt", "x");
+    write_file(temp / "tree" / "near.txt", "y");
+    ASSERT_EQ(read_file(deep / "file.txt"), "x");
+
+    EXPECT_FALSE(remove_tree(temp / "tree"));
+
+    EXPECT_FALSE(std::filesystem::exists(temp / "tree"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
 #include "net/meta.hpp"
+#include "util/files.hpp"
 #include "util/paths.hpp"
 #include "util/utf8.hpp"
 
@@ -76,7 +77,7 @@ Status remove_old_folder(const fs::path& folder) {
     if (!fs::exists(folder, ec)) {
         return {};
     }
-    fs::remove_all(folder, ec);
+    ec = util::remove_tree(folder);
     if (ec) {
         return fail(InstallerError::io(ec, folder));
     }

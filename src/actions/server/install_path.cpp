@@ -11,6 +11,7 @@
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
 #include "net/meta.hpp"
+#include "util/files.hpp"
 #include "util/paths.hpp"
 #include "util/task_set.hpp"
 #include "util/utf8.hpp"
@@ -72,8 +73,7 @@ Result<fs::path> canonical_directory(const fs::path& dir) {
 // Stale loader caches would make the loader use remapped jars of another install.
 Status remove_loader_caches(const fs::path& server_dir) {
     for (const char* cache : {".fabric", ".quilt"}) {
-        std::error_code ec;
-        fs::remove_all(server_dir / cache, ec);
+        const std::error_code ec = util::remove_tree(server_dir / cache);
         if (ec) {
             return fail(InstallerError::io(ec, server_dir / cache));
         }

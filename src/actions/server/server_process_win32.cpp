@@ -51,7 +51,8 @@ Result<std::wstring> program_path(std::string_view program) {
     if (search.empty()) {
         return fail(start_failure(ERROR_FILE_NOT_FOUND, program));
     }
-    std::wstring found(MAX_PATH, L'\0');
+    // Asked with no room first, the search answers the size the path needs, however long.
+    std::wstring found;
     for (;;) {
         const DWORD length = SearchPathW(search.c_str(), name.c_str(), L".exe",
                                          static_cast<DWORD>(found.size()), found.data(), nullptr);

@@ -14,6 +14,7 @@
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
 #include "util/background.hpp"
+#include "util/utf8.hpp"
 #include "version.hpp"
 
 namespace pellaro::cli {
@@ -70,6 +71,21 @@ void print_closing_text(const Result<InstallationResult>& result) {
     std::fflush(stdout);
 }
 
+// Started by a double-click, the program has a console window of its own that closes with it:
+// after the help, say how to use a command-line program and keep the window until Enter.
+void keep_desktop_window_open(const std::vector<std::string>& args) {
+    if (args.size() > 1 || !console::started_from_desktop(console::launch_facts())) {
+        return;
+    }
+    const std::string program =
+        args.empty() ? std::string("pellaro-installer.exe")
+                     : util::path_text(util::path_from_utf8(args.front()).filename());
+    print(stderr, "\n" + i18n::translate("cli.info.started_from_desktop", {{"program", program}}) +
+                      "\n\n" + i18n::translate("cli.info.press_enter_to_close") + "\n");
+    std::fflush(stderr);
+    console::wait_for_enter();
+}
+
 }  // namespace
 
 Result<InstallationResult> parse(Matches matches) {
@@ -96,6 +112,7 @@ int run(const std::vector<std::string>& args) {
         print(stdout, exit->out);
         print(stderr, exit->err);
         std::fflush(stdout);
+        keep_desktop_window_open(args);
         return exit->status;
     }
     auto result = parse(std::move(std::get<Matches>(matched)));

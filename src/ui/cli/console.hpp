@@ -1,6 +1,7 @@
 #pragma once
 // The process's own command line and console, as the system gives them. One implementation per
-// platform (console_posix.cpp, console_win32.cpp). Called once, from main, before anything else.
+// platform (console_posix.cpp, console_win32.cpp); the decision on those facts
+// (started_from_desktop) is the same everywhere (console.cpp). Called from main's thread only.
 
 #include <string>
 #include <vector>
@@ -14,5 +15,30 @@ std::vector<std::string> arguments(int argc, char** argv);
 
 // Makes the console show the program's UTF-8 output as UTF-8 (Windows); nothing elsewhere.
 void prepare_output();
+
+// How the process was started, as far as it tells whether a person is looking at a window that
+// closes when the program ends.
+struct LaunchFacts {
+    bool has_parent = false;         // the system names a parent process (even one since ended)
+    std::string parent_name;         // file name of the parent's executable; empty when unknown
+    unsigned console_processes = 0;  // processes attached to this process's console; 0: none
+    bool input_is_console = false;   // standard input reads keys from a console
+    bool error_is_console = false;   // standard error writes to a console
+};
+
+// The facts of this process. On Windows from the system; elsewhere no console is counted and no
+// parent named, whatever the terminal (a terminal there outlives the program).
+LaunchFacts launch_facts();
+
+// Whether the program was started from the desktop (a double-click in Explorer, the Run box,
+// another file manager) into a console window of its own, which closes as soon as it ends:
+// standard input and error are that console, there is a parent process, and it is explorer.exe
+// (in any case) or the console holds this process alone. A terminal, a script or a pipe never
+// qualifies.
+bool started_from_desktop(const LaunchFacts& facts);
+
+// Blocks until Enter is pressed on the console (keys pressed before the call do not count), or
+// standard input ends.
+void wait_for_enter();
 
 }  // namespace pellaro::cli::console

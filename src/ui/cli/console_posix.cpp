@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "ui/cli/console.hpp"
 
 namespace pellaro::cli::console {
@@ -7,5 +9,16 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }
 
 void prepare_output() {}
+
+LaunchFacts launch_facts() {
+    return {};
+}
+
+void wait_for_enter() {
+    int c = 0;
+    do {
+        c = std::getchar();
+    } while (c != '\n' && c != EOF);
+}
 
 }  // namespace pellaro::cli::console

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -81,15 +82,25 @@ class ScopedVariable {
     std::optional<std::wstring> m_old;
 };
 
+// This test program's file, however long its path.
+fs::path own_path() {
+    std::wstring path(128, L'\0');
+    // A path that does not fit comes back cut to the buffer's size.
+    while (GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())) ==
+           path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::wcslen(path.c_str()));
+    return path;
+}
+
 class WindowsServerProcess : public ::testing::Test {
   protected:
     void SetUp() override {
         m_root = fs::canonical(m_temp.path());
         fs::create_directories(m_root / "java home" / "bin");
         fs::create_directories(m_root / "my server");
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        fs::copy_file(self, m_root / "java home" / "bin" / "java.exe");
+        fs::copy_file(own_path(), m_root / "java home" / "bin" / "java.exe");
         m_record = m_root / "record.txt";
     }
 
