@@ -28,6 +28,8 @@ InstallerError InstallerError::last_os_error(const std::filesystem::path& path) 
     return os_error(errno, path);
 }
 
-InstallerError InstallerError::json(const std::exception& e) { return InstallerError(e.what()); }
+InstallerError InstallerError::json(const std::exception& e) {
+    return InstallerError(e.what());
+}
 
 }  // namespace pellaro

@@ -13,7 +13,7 @@
 namespace pellaro {
 
 class InstallerError {
-public:
+  public:
     // From a text: a translated message or a fixed English one.
     explicit InstallerError(std::string message) : m_message(std::move(message)) {}
 
@@ -31,7 +31,7 @@ public:
 
     const std::string& message() const { return m_message; }
 
-private:
+  private:
     std::string m_message;
 };
 
@@ -52,19 +52,19 @@ inline std::unexpected<InstallerError> fail(InstallerError error) {
 #define PELLARO_CONCAT(a, b) PELLARO_CONCAT_INNER(a, b)
 
 // TRY(expr): evaluate a Result/Status; on error return it from the enclosing function.
-#define TRY(expr)                                                                       \
-    do {                                                                                \
-        auto&& pellaro_try_result = (expr);                                             \
-        if (!pellaro_try_result) {                                                      \
-            return std::unexpected(std::move(pellaro_try_result).error());              \
-        }                                                                               \
+#define TRY(expr)                                                          \
+    do {                                                                   \
+        auto&& pellaro_try_result = (expr);                                \
+        if (!pellaro_try_result) {                                         \
+            return std::unexpected(std::move(pellaro_try_result).error()); \
+        }                                                                  \
     } while (false)
 
 // TRY_ASSIGN(decl, expr): `auto x` or an existing lvalue; on error return it.
 #define TRY_ASSIGN(lhs, expr) TRY_ASSIGN_IMPL(PELLARO_CONCAT(pellaro_try_, __LINE__), lhs, expr)
-#define TRY_ASSIGN_IMPL(tmp, lhs, expr)                   \
-    auto tmp = (expr);                                    \
-    if (!tmp) {                                           \
-        return std::unexpected(std::move(tmp).error());   \
-    }                                                     \
+#define TRY_ASSIGN_IMPL(tmp, lhs, expr)                 \
+    auto tmp = (expr);                                  \
+    if (!tmp) {                                         \
+        return std::unexpected(std::move(tmp).error()); \
+    }                                                   \
     lhs = std::move(*tmp)

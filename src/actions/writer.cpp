@@ -48,8 +48,7 @@ Result<std::unique_ptr<ZipArchiveWriter>> ZipArchiveWriter::create(
         return fail(InstallerError::last_os_error(path));
     }
     std::fclose(claim);
-    TRY_ASSIGN(ZipArchive archive,
-               open_archive(util::path_bytes(path), ZIP_CREATE | ZIP_TRUNCATE));
+    TRY_ASSIGN(ZipArchive archive, open_archive(util::path_bytes(path), ZIP_CREATE | ZIP_TRUNCATE));
     return std::unique_ptr<ZipArchiveWriter>(new ZipArchiveWriter(std::move(archive)));
 }
 

@@ -13,7 +13,7 @@
 namespace pellaro::actions {
 
 class Writer {
-public:
+  public:
     virtual ~Writer() = default;
     // Makes `path` hold exactly `contents` (bytes).
     virtual Status write_file(std::string_view path, std::string_view contents) = 0;
@@ -24,12 +24,12 @@ public:
 // Writes below a root directory. write_file does not create parents; create_dir creates all
 // missing levels (0777 before the umask). Files are created 0666 before the umask.
 class DirectoryWriter final : public Writer {
-public:
+  public:
     explicit DirectoryWriter(std::filesystem::path root) : m_root(std::move(root)) {}
     Status write_file(std::string_view path, std::string_view contents) override;
     Status create_dir(std::string_view path) override;
 
-private:
+  private:
     std::filesystem::path m_root;
 };
 
@@ -38,7 +38,7 @@ private:
 // (UTF-8 flag for non-ASCII names). A name used twice fails with the archive's error.
 // The archive is complete once finish() succeeded or the writer was destroyed.
 class ZipArchiveWriter final : public Writer {
-public:
+  public:
     // Creates `path` exclusively (fails if it exists), mode 0666 before the umask.
     static Result<std::unique_ptr<ZipArchiveWriter>> create(const std::filesystem::path& path);
     ~ZipArchiveWriter() override;
@@ -50,7 +50,7 @@ public:
     // Writes the central directory and closes the file.
     Status finish();
 
-private:
+  private:
     explicit ZipArchiveWriter(ZipArchive archive) : m_archive(std::move(archive)) {}
     ZipArchive m_archive;
 };

@@ -13,8 +13,12 @@ Endpoints& current() {
 
 }  // namespace
 
-const Endpoints& endpoints() { return current(); }
+const Endpoints& endpoints() {
+    return current();
+}
 
-void testing::override_endpoints(Endpoints replacement) { current() = std::move(replacement); }
+void testing::override_endpoints(Endpoints replacement) {
+    current() = std::move(replacement);
+}
 
 }  // namespace pellaro::net

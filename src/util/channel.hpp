@@ -27,7 +27,7 @@ struct ChannelState {
 
 template <typename T>
 class Sender {
-public:
+  public:
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : m_state(std::move(state)) {
         std::lock_guard lock(m_state->mutex);
         ++m_state->senders;
@@ -62,7 +62,7 @@ public:
         m_state->ready.notify_all();
     }
 
-private:
+  private:
     void release() {
         if (!m_state) {
             return;
@@ -79,7 +79,7 @@ private:
 
 template <typename T>
 class Receiver {
-public:
+  public:
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : m_state(std::move(state)) {}
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
@@ -111,7 +111,7 @@ public:
         return m_state->queue.empty();
     }
 
-private:
+  private:
     std::optional<T> pop_locked() {
         if (m_state->queue.empty()) {
             return std::nullopt;

@@ -81,7 +81,8 @@ std::string utf8_lossy(std::string_view bytes) {
 std::string path_text(const std::filesystem::path& path) {
     try {
         const std::u8string text = path.u8string();
-        return utf8_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        return utf8_lossy(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     } catch (const std::exception&) {
         // A Windows name with an unpaired surrogate has no UTF-8 form.
         return utf8_lossy(path.string());

@@ -14,8 +14,8 @@
 namespace {
 
 std::filesystem::path scratch_jar() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("pellaro-fuzz-" + std::to_string(getpid()) + ".jar");
+    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                              ("pellaro-fuzz-" + std::to_string(getpid()) + ".jar");
     return path;
 }
 
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     for (const char* attribute : {"Main-Class", "Minecraft-Version"}) {
-        auto value = pellaro::actions::server::read_jar_manifest_attribute(scratch_jar(), attribute);
+        auto value =
+            pellaro::actions::server::read_jar_manifest_attribute(scratch_jar(), attribute);
         if (value && !value->empty()) {
             char first = value->front();
             char last = value->back();

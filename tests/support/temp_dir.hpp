@@ -8,7 +8,7 @@
 namespace pellaro::testing {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +19,7 @@ public:
         return m_path / relative;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
