@@ -13,12 +13,10 @@ install_missing_packages() {
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}" >&2
-  local sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
-    "${sudo_cmd[@]}" apt-get update >&2
-    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
+  if ! as_root apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
+    as_root apt-get update >&2
+    as_root apt-get install -y --no-install-recommends "${missing[@]}" >&2
   fi
 }
 
@@ -39,8 +37,11 @@ with_apt_lock() {
 add_architecture() {
   dpkg --print-foreign-architectures | grep -qx "$1" && return 0
   echo "setup: adding the $1 architecture to apt" >&2
-  local sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  with_apt_lock "${sudo_cmd[@]}" dpkg --add-architecture "$1"
-  with_apt_lock "${sudo_cmd[@]}" apt-get update >&2
+  with_apt_lock as_root dpkg --add-architecture "$1"
+  with_apt_lock as_root apt-get update >&2
+}
+
+# as_root <command…>: runs it as root, through sudo when the script is not root already.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
