@@ -2,8 +2,6 @@
 
 #include <zip.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include "util/files.hpp"
@@ -13,27 +11,15 @@ namespace pellaro::actions {
 
 Status DirectoryWriter::write_file(std::string_view path, std::string_view contents) {
     const std::filesystem::path file = m_root / util::path_from_utf8(path);
-    std::FILE* stream = util::open_file(file, "wb");
-    if (stream == nullptr) {
-        return fail(InstallerError::last_os_error(file));
-    }
-    const std::size_t written = std::fwrite(contents.data(), 1, contents.size(), stream);
-    const int write_errno = errno;
-    if (written != contents.size()) {
-        std::fclose(stream);
-        return fail(InstallerError::os_error(write_errno, file));
-    }
-    if (std::fclose(stream) != 0) {
-        return fail(InstallerError::last_os_error(file));
+    if (const std::error_code ec = util::write_whole_file(file, contents)) {
+        return fail(InstallerError::io(ec, file));
     }
     return {};
 }
 
 Status DirectoryWriter::create_dir(std::string_view path) {
     const std::filesystem::path dir = m_root / util::path_from_utf8(path);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
+    if (const std::error_code ec = util::make_directories(dir)) {
         return fail(InstallerError::io(ec, dir));
     }
     return {};
@@ -41,21 +27,12 @@ Status DirectoryWriter::create_dir(std::string_view path) {
 
 Result<std::unique_ptr<ZipArchiveWriter>> ZipArchiveWriter::create(
     const std::filesystem::path& path) {
-    // Claim the name first so that an existing file is never overwritten; libzip itself only
-    // creates the file when the archive is closed.
-    std::FILE* claim = util::open_file(path, "wb", util::Exclusive::yes);
-    if (claim == nullptr) {
-        return fail(InstallerError::last_os_error(path));
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        return fail(InstallerError::io(std::make_error_code(std::errc::file_exists), path));
     }
-    std::fclose(claim);
-    TRY_ASSIGN(ZipArchive archive, open_archive(util::path_bytes(path), ZIP_CREATE | ZIP_TRUNCATE));
-    return std::unique_ptr<ZipArchiveWriter>(new ZipArchiveWriter(std::move(archive)));
-}
-
-ZipArchiveWriter::~ZipArchiveWriter() {
-    if (m_archive) {
-        (void)m_archive.close();
-    }
+    TRY_ASSIGN(ZipArchive archive, new_memory_archive());
+    return std::unique_ptr<ZipArchiveWriter>(new ZipArchiveWriter(std::move(archive), path));
 }
 
 Status ZipArchiveWriter::write_file(std::string_view path, std::string_view contents) {
@@ -71,7 +48,12 @@ Status ZipArchiveWriter::create_dir(std::string_view path) {
 }
 
 Status ZipArchiveWriter::finish() {
-    return m_archive.close();
+    TRY_ASSIGN(const std::string bytes, m_archive.close_to_bytes());
+    if (const std::error_code ec =
+            util::write_whole_file(m_path, bytes, util::Placement::new_only)) {
+        return fail(InstallerError::io(ec, m_path));
+    }
+    return {};
 }
 
 }  // namespace pellaro::actions

@@ -22,7 +22,9 @@ class Writer {
 };
 
 // Writes below a root directory. write_file does not create parents; create_dir creates all
-// missing levels (0777 before the umask). Files are created 0666 before the umask.
+// missing levels (0777 before the umask). Files are created 0666 before the umask, each written
+// beside its name and put in place once complete and on the disk (util::write_whole_file), so a
+// file is whole or absent, never short. Folders and files take ownership as util::files says.
 class DirectoryWriter final : public Writer {
   public:
     explicit DirectoryWriter(std::filesystem::path root) : m_root(std::move(root)) {}
@@ -36,23 +38,26 @@ class DirectoryWriter final : public Writer {
 // Writes a zip archive: entries in call order, files Deflate-compressed, every entry dated
 // 1980-01-01 00:00:00, Unix modes 0644 (files) and 040755 (directories), names stored as given
 // (UTF-8 flag for non-ASCII names). A name used twice fails with the archive's error.
-// The archive is complete once finish() succeeded or the writer was destroyed.
+// The archive is built in memory and appears at its path only whole, once finish() succeeded;
+// a writer dropped before that leaves nothing at the path.
 class ZipArchiveWriter final : public Writer {
   public:
-    // Creates `path` exclusively (fails if it exists), mode 0666 before the umask.
+    // Fails with the system's "file exists" when `path` exists; finish() does the same if a file
+    // took the name meanwhile: an existing file is never overwritten.
     static Result<std::unique_ptr<ZipArchiveWriter>> create(const std::filesystem::path& path);
-    ~ZipArchiveWriter() override;
     ZipArchiveWriter(const ZipArchiveWriter&) = delete;
     ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
 
     Status write_file(std::string_view path, std::string_view contents) override;
     Status create_dir(std::string_view path) override;
-    // Writes the central directory and closes the file.
+    // Completes the archive and puts it at the path (mode 0666 before the umask, on the disk).
     Status finish();
 
   private:
-    explicit ZipArchiveWriter(ZipArchive archive) : m_archive(std::move(archive)) {}
+    ZipArchiveWriter(ZipArchive archive, std::filesystem::path path)
+        : m_archive(std::move(archive)), m_path(std::move(path)) {}
     ZipArchive m_archive;
+    std::filesystem::path m_path;
 };
 
 }  // namespace pellaro::actions

@@ -71,20 +71,27 @@ Status add_entry(zip_t* archive, std::string_view name, std::string_view content
 }  // namespace
 
 ZipArchive::~ZipArchive() {
+    release();
+}
+
+void ZipArchive::release() {
     if (m_archive != nullptr) {
-        zip_discard(m_archive);
+        zip_discard(std::exchange(m_archive, nullptr));
+    }
+    if (m_memory != nullptr) {
+        zip_source_free(std::exchange(m_memory, nullptr));
     }
 }
 
 ZipArchive::ZipArchive(ZipArchive&& other) noexcept
-    : m_archive(std::exchange(other.m_archive, nullptr)) {}
+    : m_archive(std::exchange(other.m_archive, nullptr)),
+      m_memory(std::exchange(other.m_memory, nullptr)) {}
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
     if (this != &other) {
-        if (m_archive != nullptr) {
-            zip_discard(m_archive);
-        }
+        release();
         m_archive = std::exchange(other.m_archive, nullptr);
+        m_memory = std::exchange(other.m_memory, nullptr);
     }
     return *this;
 }
@@ -100,6 +107,50 @@ Status ZipArchive::close() {
     }
     m_archive = nullptr;
     return {};
+}
+
+Result<std::string> ZipArchive::close_to_bytes() {
+    if (m_memory == nullptr) {
+        return fail(zip_error_text(ZIP_ER_INVAL));
+    }
+    TRY(close());
+    zip_source_t* memory = m_memory;
+    std::string bytes;
+    if (zip_source_open(memory) < 0) {
+        return fail(zip_error_strerror(zip_source_error(memory)));
+    }
+    zip_int64_t got = 0;
+    char chunk[65536];
+    while ((got = zip_source_read(memory, chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    InstallerError failure(got < 0 ? zip_error_strerror(zip_source_error(memory)) : "");
+    zip_source_close(memory);
+    if (got < 0) {
+        return fail(std::move(failure));
+    }
+    return bytes;
+}
+
+Result<ZipArchive> new_memory_archive() {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = nullptr;
+    if (memory != nullptr) {
+        archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+    }
+    if (archive == nullptr) {
+        InstallerError failure(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (memory != nullptr) {
+            zip_source_free(memory);
+        }
+        return fail(std::move(failure));
+    }
+    zip_error_fini(&error);
+    zip_source_keep(memory);  // closing the archive frees its source; the bytes are read after
+    return ZipArchive(archive, memory);
 }
 
 Result<ZipArchive> open_archive(const std::string& name, int flags) {

@@ -10,6 +10,7 @@
 #include "errors.hpp"
 
 struct zip;
+struct zip_source;
 
 namespace pellaro::actions {
 
@@ -18,7 +19,8 @@ namespace pellaro::actions {
 class ZipArchive {
   public:
     ZipArchive() = default;
-    explicit ZipArchive(zip* archive) : m_archive(archive) {}
+    explicit ZipArchive(zip* archive, zip_source* memory = nullptr)
+        : m_archive(archive), m_memory(memory) {}
     ~ZipArchive();
     ZipArchive(ZipArchive&& other) noexcept;
     ZipArchive& operator=(ZipArchive&& other) noexcept;
@@ -31,10 +33,19 @@ class ZipArchive {
     // Writes the changes (a new archive gets its central directory) and closes the archive. On
     // failure the changes are discarded and the error is libzip's text. Empty afterwards.
     Status close();
+    // For an archive made by new_memory_archive(): close() and the complete archive's bytes.
+    Result<std::string> close_to_bytes();
 
   private:
+    void release();
+
     zip* m_archive = nullptr;
+    zip_source* m_memory = nullptr;  // where a memory archive is written
 };
+
+// A new, empty archive held in memory, for files that must reach the disk whole: libzip cannot
+// write through a descriptor that the caller opened.
+Result<ZipArchive> new_memory_archive();
 
 // Opens the archive at `name` (a path as libzip takes it) with libzip's open flags; the error is
 // libzip's text.

@@ -58,7 +58,7 @@ class MadeDirectories {
                 break;
             }
         }
-        fs::create_directories(parent, ec);
+        ec = util::make_directories(parent);
         if (ec) {
             // Whatever part of the chain was made before the failure must not stay behind.
             for (const fs::path& dir : missing) {

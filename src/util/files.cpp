@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "util/files.hpp"
@@ -30,10 +32,66 @@ std::string random_hex() {
     return hex;
 }
 
+using NativeName = fs::path::string_type;
+
+bool is_hex_digits(const NativeName& text) {
+    constexpr std::string_view k_digits = "0123456789abcdef";
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [&](auto digit) {
+               return k_digits.find(static_cast<char>(digit)) != std::string_view::npos;
+           });
+}
+
+// Our own temporary names only: "<target name><tag>" and exactly 16 hexadecimal digits.
+void remove_leftovers(const fs::path& target, std::string_view tag) {
+    NativeName prefix = target.filename().native();
+    prefix.append(tag.begin(), tag.end());
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const NativeName name = it->path().filename().native();
+        std::error_code ignored;
+        if (name.starts_with(prefix) && is_hex_digits(name.substr(prefix.size())) &&
+            it->is_regular_file(ignored)) {
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
+
+std::error_code make_directories(const fs::path& dir) {
+    std::error_code ec;
+    if (dir.empty() || fs::is_directory(dir, ec)) {
+        return {};
+    }
+    const fs::path parent = dir.parent_path();
+    // A parent that is there, of whatever kind, is left to mkdir, which says what is wrong.
+    if (parent != dir && !parent.empty() && !fs::exists(fs::symlink_status(parent, ec))) {
+        if (const std::error_code failed = make_directories(parent)) {
+            return failed;
+        }
+    }
+    if (!fs::create_directory(dir, ec)) {
+        return ec;  // success when another process made it meanwhile; then it is not ours to own
+    }
+    return adopt_folder_owner(dir, parent.empty() ? fs::path(".") : parent);
+}
+
+std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
+                                 Placement placement) {
+    auto file = ReplacementFile::create(target, ".tmp-");
+    if (!file) {
+        return file.error();
+    }
+    if (const std::error_code ec = file->write(bytes)) {
+        return ec;
+    }
+    return file->commit(placement);
+}
 
 std::expected<ReplacementFile, std::error_code> ReplacementFile::create(const fs::path& target,
                                                                         std::string_view tag) {
+    remove_leftovers(target, tag);
     for (int attempt = 0;; ++attempt) {
         fs::path path = target;
         path += std::string(tag) + random_hex();
@@ -53,6 +111,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : m_target(std::move(other.m_target)),
       m_path(std::move(other.m_path)),
       m_file(std::exchange(other.m_file, nullptr)),
+      m_close_error(other.m_close_error),
       m_committed(std::exchange(other.m_committed, true)) {}
 
 ReplacementFile::~ReplacementFile() {
@@ -77,17 +136,27 @@ std::error_code ReplacementFile::write(std::string_view bytes) {
 
 std::error_code ReplacementFile::close() {
     std::FILE* file = std::exchange(m_file, nullptr);
-    if (file != nullptr && std::fclose(file) != 0) {
-        return last_error();
+    if (file == nullptr) {
+        return m_close_error;
     }
-    return {};
+    std::error_code ec = adopt_target_owner(file, m_target);
+    if (!ec) {
+        ec = sync_file(file);
+    }
+    if (std::fclose(file) != 0 && !ec) {
+        ec = last_error();
+    }
+    m_close_error = ec;
+    return ec;
 }
 
-std::error_code ReplacementFile::commit() {
+std::error_code ReplacementFile::commit(Placement placement) {
     if (const std::error_code ec = close()) {
         return ec;
     }
-    if (const std::error_code ec = replace_file(m_path, m_target)) {
+    const std::error_code ec = placement == Placement::replace ? replace_file(m_path, m_target)
+                                                               : place_new_file(m_path, m_target);
+    if (ec) {
         return ec;
     }
     m_committed = true;

@@ -3,9 +3,11 @@
 // its own encoding (UTF-16 on Windows), so any name the user or a service gives works. Safe from
 // any thread.
 
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -24,14 +26,70 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode,
 // On Windows the move is written through to the disk before it returns.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Puts the file `from` at `to` in one step only if nothing is there yet; a name that is taken
+// fails with file_exists (or the system's "already exists") and `from` stays.
+std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes the file's buffered bytes and flushes them through to the disk.
+std::error_code sync_file(std::FILE* file);
+
+// Ownership for runs with administrator rights (sudo) inside a user's folders, so that the user
+// keeps using them. Both do nothing unless the program runs as root (effective uid 0), and
+// nothing on Windows, where a new file inherits its folder's permissions.
+//
+// Gives `path` (itself, not what a link points to) the owner and group of `folder` when someone
+// else owns that folder.
+std::error_code adopt_folder_owner(const std::filesystem::path& path,
+                                   const std::filesystem::path& folder);
+// Gives the open `file`, which is about to take the place of `target`, the owner, group and
+// permission bits of `target` when it exists (permission bits also without root), else
+// adopt_folder_owner() of the folder holding `target`.
+std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path& target);
+
+// Makes `dir` and each missing parent (0777 before the process's mask); each folder made here
+// gets adopt_folder_owner() of the folder it was made in. A folder that is there is success.
+std::error_code make_directories(const std::filesystem::path& dir);
+
+enum class Placement { replace, new_only };
+
+// Makes `target` hold exactly `bytes` through a ReplacementFile tagged ".tmp-": whole or not at
+// all. Placement::new_only fails when `target` exists by the time the file is complete.
+std::error_code write_whole_file(const std::filesystem::path& target, std::string_view bytes,
+                                 Placement placement = Placement::replace);
+
+// An exclusive lock on a lock file, shared with other processes (flock, LockFileEx), held until
+// the object goes. The lock file is never removed: a run that removed it could let the next run
+// lock a new file while a third still holds the old one.
+class FileLock {
+  public:
+    // Opens `path`, creating it when missing (0666 before the mask, adopt_folder_owner() of its
+    // folder), and locks it; when another holder has it, calls `on_wait` once and waits.
+    static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path,
+                                                            const std::function<void()>& on_wait);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) = delete;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+  private:
+    explicit FileLock(std::intptr_t handle) : m_handle(handle) {}
+    static constexpr std::intptr_t k_none = -1;
+    std::intptr_t m_handle = k_none;  // a descriptor, or a HANDLE on Windows
+};
+
 // A new file beside a target that takes the target's place once it is complete, so that a reader
 // of the target sees the old contents or the new, never a part, and a failure leaves the old file
-// as it was. Until commit() succeeds, the file is removed when this object goes. Used by one
-// thread at a time.
+// as it was. The file reaches the disk before it takes the name, so a crash cannot leave a
+// short target either. Until commit() succeeds, the file is removed when this object goes; one
+// that a killed run left is removed by the next create() for the same target and tag. Used by
+// one thread at a time.
 class ReplacementFile {
   public:
-    // Creates "<target><tag><16 hexadecimal digits>" exclusively (0666 before the process's mask),
-    // trying other digits while a name is taken. Fails with the system's error.
+    // Removes what earlier runs left beside `target` under this tag (names "<target><tag>"
+    // followed by 16 hexadecimal digits, nothing else), then creates such a name exclusively
+    // (0666 before the process's mask), trying other digits while a name is taken. Fails with
+    // the system's error.
     static std::expected<ReplacementFile, std::error_code> create(
         const std::filesystem::path& target, std::string_view tag);
     ~ReplacementFile();
@@ -45,10 +103,12 @@ class ReplacementFile {
 
     // Appends `bytes`; fails with the system's error.
     std::error_code write(std::string_view bytes);
-    // Closes the new file, once; later calls succeed without doing anything.
+    // Completes the new file, once: gives it adopt_target_owner(), flushes it to the disk and
+    // closes it. Later calls answer the first call's result.
     std::error_code close();
-    // Closes the new file and puts it in place of the target with replace_file().
-    std::error_code commit();
+    // Closes the new file and puts it at the target: with replace_file(), or with
+    // place_new_file() for Placement::new_only.
+    std::error_code commit(Placement placement = Placement::replace);
 
   private:
     ReplacementFile(std::filesystem::path target, std::filesystem::path path, std::FILE* file);
@@ -56,6 +116,7 @@ class ReplacementFile {
     std::filesystem::path m_target;
     std::filesystem::path m_path;
     std::FILE* m_file = nullptr;
+    std::error_code m_close_error;
     bool m_committed = false;
 };
 

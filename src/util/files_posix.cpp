@@ -1,13 +1,52 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <expected>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "util/files.hpp"
 
 namespace pellaro::util {
+
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+// The owner of `folder` when files made in it must be handed over to someone else.
+std::expected<std::optional<struct stat>, std::error_code> foreign_owner(
+    const std::filesystem::path& folder) {
+    if (!running_as_root()) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return std::unexpected(last_error());
+    }
+    if (info.st_uid == ::geteuid()) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclusive exclusive) {
     if (exclusive == Exclusive::no) {
@@ -28,10 +67,110 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return {errno, std::generic_category()};
+        return last_error();
     }
     return {};
 }
+
+std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return last_error();
+    }
+    // File systems without that rename still refuse a taken name to a new link.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return last_error();
+    }
+    ::unlink(from.c_str());
+    return {};
+}
+
+std::error_code sync_file(std::FILE* file) {
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code adopt_folder_owner(const std::filesystem::path& path,
+                                   const std::filesystem::path& folder) {
+    const auto owner = foreign_owner(folder);
+    if (!owner) {
+        return owner.error();
+    }
+    if (*owner && ::lchown(path.c_str(), (*owner)->st_uid, (*owner)->st_gid) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path& target) {
+    const int fd = ::fileno(file);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return last_error();
+        }
+        const auto owner = foreign_owner(folder_of(target));
+        if (!owner) {
+            return owner.error();
+        }
+        if (*owner && ::fchown(fd, (*owner)->st_uid, (*owner)->st_gid) != 0) {
+            return last_error();
+        }
+        return {};
+    }
+    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (running_as_root() && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+        ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        return last_error();
+    }
+    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
+                                                           const std::function<void()>& on_wait) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (const std::error_code ec = adopt_folder_owner(path, folder_of(path))) {
+            ::close(fd);
+            return std::unexpected(ec);
+        }
+    } else if (errno == EEXIST) {
+        // A lock file that this user may only read still locks: flock needs no write access.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return std::unexpected(last_error());
+    }
+    FileLock lock(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return lock;
+    }
+    if (errno != EWOULDBLOCK) {
+        return std::unexpected(last_error());
+    }
+    on_wait();
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return std::unexpected(last_error());
+        }
+    }
+    return lock;
+}
+
+FileLock::~FileLock() {
+    if (m_handle != k_none) {
+        ::close(static_cast<int>(m_handle));  // closing the only descriptor releases the lock
+    }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : m_handle(std::exchange(other.m_handle, k_none)) {}
 
 std::error_code remove_tree(const std::filesystem::path& path) {
     std::error_code ec;

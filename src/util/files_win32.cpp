@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "util/files.hpp"
 
@@ -39,6 +40,72 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
     }
     return {};
 }
+
+std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a taken name fails with ERROR_ALREADY_EXISTS.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    return {};
+}
+
+std::error_code sync_file(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return {errno, std::generic_category()};
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || FlushFileBuffers(handle) == 0) {
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    return {};
+}
+
+// A new file or folder inherits its folder's access rules; there is no owner to hand over.
+std::error_code adopt_folder_owner(const std::filesystem::path&, const std::filesystem::path&) {
+    return {};
+}
+
+std::error_code adopt_target_owner(std::FILE*, const std::filesystem::path&) {
+    return {};
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
+                                                           const std::function<void()>& on_wait) {
+    // Every kind of sharing: the lock, not the open, keeps other runs out.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::unexpected(
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+    FileLock lock(reinterpret_cast<std::intptr_t>(handle));
+    OVERLAPPED whole{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole) != 0) {
+        return lock;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        return std::unexpected(std::error_code(static_cast<int>(error), std::system_category()));
+    }
+    on_wait();
+    whole = OVERLAPPED{};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
+        return std::unexpected(
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    }
+    return lock;
+}
+
+FileLock::~FileLock() {
+    if (m_handle != k_none) {
+        // Closing the handle releases its lock.
+        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : m_handle(std::exchange(other.m_handle, k_none)) {}
 
 namespace {
 

@@ -52,7 +52,8 @@ TEST(ZipArchiveWriter, InfoZipToolsAcceptTheArchive) {
         ASSERT_TRUE(writer->write_file("instance.cfg", "InstanceType=OneSix\n"));
         ASSERT_TRUE(writer->create_dir("patches"));
         ASSERT_TRUE(writer->write_file("patches/a.json", "{}"));
-    }  // released without finish(): closing completes the archive
+        ASSERT_TRUE(writer->finish());
+    }
     const auto test = testing::run_process("/usr/bin/unzip", {"-t", archive.string()});
     EXPECT_EQ(test.status, 0) << test.out << test.err;
     EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;

@@ -154,6 +154,7 @@ TEST_F(ZipArchiveWriterTest, DuplicateNameFailsAndKeepsTheFirstEntry) {
         ASSERT_FALSE(again);
         EXPECT_EQ(again.error().message(), "File already exists");
         ASSERT_TRUE(writer->write_file("after.json", "after"));
+        ASSERT_TRUE(writer->finish());
     }
     const auto entries = read_zip(m_file);
     ASSERT_EQ(entries.size(), 2U);
@@ -169,6 +170,7 @@ TEST_F(ZipArchiveWriterTest, NamesAreStoredAsGivenWithTheUtf8Flag) {
         ASSERT_TRUE(writer->write_file("Pellaro Gen2 Fabric 1.8.9 \xc3\xa9t\xc3\xa9.txt", "x"));
         ASSERT_TRUE(writer->write_file("/abs/x.txt", "y"));
         ASSERT_TRUE(writer->write_file("plain.txt", "z"));
+        ASSERT_TRUE(writer->finish());
     }
     const auto entries = read_zip(m_file);
     ASSERT_EQ(entries.size(), 3U);
@@ -191,15 +193,40 @@ TEST_F(ZipArchiveWriterTest, CreateNeverOverwritesAFile) {
     EXPECT_EQ(read_file(m_file), "not mine");
 }
 
-TEST_F(ZipArchiveWriterTest, CreateClaimsTheFileAtOnce) {
+// The archive appears whole or not at all: nothing at the path until finish(), and nothing after
+// a writer that was dropped without it (a failed install).
+TEST_F(ZipArchiveWriterTest, ThePathHoldsTheArchiveOnlyOnceFinished) {
+    {
+        auto dropped = open_writer();
+        ASSERT_TRUE(dropped);
+        ASSERT_TRUE(dropped->write_file("a.txt", "a"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+    EXPECT_TRUE(std::filesystem::is_empty(m_file.parent_path()));
+
     auto writer = open_writer();
     ASSERT_TRUE(writer);
-    EXPECT_TRUE(std::filesystem::exists(m_file));
     ASSERT_TRUE(writer->write_file("a.txt", "a"));
+    EXPECT_FALSE(std::filesystem::exists(m_file));
     ASSERT_TRUE(writer->finish());
     const auto after = writer->write_file("b.txt", "b");
     EXPECT_FALSE(after);
     EXPECT_EQ(read_zip(m_file).size(), 1U);
+}
+
+// A file that took the name while the archive was being made is not overwritten either.
+TEST_F(ZipArchiveWriterTest, FinishNeverOverwritesAFileThatAppeared) {
+    auto writer = open_writer();
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write_file("a.txt", "a"));
+    testing::write_file(m_file, "not mine");
+    const auto finished = writer->finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().message(), m_file.string() + ": " + os_error(OsError::exists));
+    EXPECT_EQ(read_file(m_file), "not mine");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.hpp"
@@ -112,6 +117,91 @@ TEST(ReplacementFile, DirectoryInTheWayFailsTheCommitAndStays) {
     }
     EXPECT_EQ(read_file(temp / "target" / "inside"), "x");
     EXPECT_EQ(names_in(temp.path()), std::vector<std::string>{"target"});
+}
+
+// A killed run leaves its temporary file; the next writer of the same target removes it, and
+// nothing that only looks similar.
+TEST(ReplacementFile, CreateRemovesOnlyLeftoversOfTheSameTargetAndTag) {
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"target.tmp-0123456789abcdef", true},
+        {"target.tmp-0123456789abcde", false},    // too short
+        {"target.tmp-0123456789abcdef0", false},  // too long
+        {"target.tmp-0123456789ABCDEF", false},   // not our digits
+        {"target.tmp-notes.txt", false},
+        {"target.part-0123456789abcdef", false},  // another tag
+        {"other.tmp-0123456789abcdef", false},    // another target
+        {"xtarget.tmp-0123456789abcdef", false},
+    };
+    TempDir temp;
+    for (const Case& c : cases) {
+        write_file(temp / c.name, "left");
+    }
+    fs::create_directory(temp / "target.tmp-fedcba9876543210");  // a folder is never ours
+    auto file = ReplacementFile::create(temp / "target", ".tmp-");
+    ASSERT_TRUE(file) << file.error().message();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(temp / c.name), !c.removed);
+    }
+    EXPECT_TRUE(fs::is_directory(temp / "target.tmp-fedcba9876543210"));
+    EXPECT_TRUE(fs::exists(file->path()));
+}
+
+TEST(WriteWholeFile, ReplacesOrPlacesNewAndLeavesNoTemporaryFile) {
+    TempDir temp;
+    ASSERT_FALSE(write_whole_file(temp / "target", "first"));
+    ASSERT_FALSE(write_whole_file(temp / "target", "2"));
+    EXPECT_EQ(read_file(temp / "target"), "2");
+
+    ASSERT_FALSE(write_whole_file(temp / "new", "made", Placement::new_only));
+    EXPECT_EQ(read_file(temp / "new"), "made");
+    const std::error_code taken = write_whole_file(temp / "target", "lost", Placement::new_only);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(read_file(temp / "target"), "2");
+    std::vector<std::string> names = names_in(temp.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "target"}));
+}
+
+TEST(MakeDirectories, MakesEveryLevelAndAcceptsWhatIsThere) {
+    TempDir temp;
+    ASSERT_FALSE(make_directories(temp / "a" / "b" / "c"));
+    EXPECT_TRUE(fs::is_directory(temp / "a" / "b" / "c"));
+    EXPECT_FALSE(make_directories(temp / "a" / "b"));
+    write_file(temp / "file", "x");
+    EXPECT_TRUE(make_directories(temp / "file" / "below"));
+}
+
+// The second holder waits until the first lets go, and says so once before it waits.
+TEST(FileLock, SecondHolderWaitsForTheFirst) {
+    TempDir temp;
+    const fs::path path = temp / "registry.lock";
+    auto acquired = FileLock::acquire(path, [] { ADD_FAILURE() << "nobody holds it yet"; });
+    ASSERT_TRUE(acquired) << acquired.error().message();
+    std::optional<FileLock> first(std::move(*acquired));
+
+    std::promise<void> waiting;
+    std::atomic<int> waits = 0;
+    std::atomic<bool> locked = false;
+    std::thread second([&] {
+        auto lock = FileLock::acquire(path, [&] {
+            ++waits;
+            waiting.set_value();
+        });
+        EXPECT_TRUE(lock) << lock.error().message();
+        locked = true;
+    });
+    waiting.get_future().wait();
+    EXPECT_FALSE(locked);
+    first.reset();
+    second.join();
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(fs::exists(path));  // kept for the next run
 }
 
 TEST(RemoveTree, RemovesAFolderWithEverythingInItButNotWhatLinksPointTo) {

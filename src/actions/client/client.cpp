@@ -30,11 +30,17 @@ struct LaunchJsons {
     net::meta::LaunchProfile profile;
 };
 
+// Only a folder that is not there is reported as missing; any other answer (no permission, a
+// loop of links, a file in the path) is the system's own error.
 Status check_directory(const fs::path& dir) {
     std::error_code ec;
-    if (!fs::exists(dir, ec)) {
+    (void)fs::status(dir, ec);
+    if (ec == std::errc::no_such_file_or_directory) {
         return fail(i18n::translate("client.error.directory_does_not_exist",
                                     {{"dir", util::path_text(dir)}}));
+    }
+    if (ec) {
+        return fail(InstallerError::io(ec, dir));
     }
     return {};
 }
@@ -45,6 +51,11 @@ std::string installation_start_text(const InstallInputs& inputs, const fs::path&
                             {"loader", std::string(net::loader_display_name(inputs.loader))},
                             {"loader_version", inputs.loader_version.version},
                             {"destination", util::path_text(dir)}});
+}
+
+std::string waiting_text(const fs::path& registry) {
+    return i18n::translate("client.info.waiting_for_launcher_profiles",
+                           {{"file", util::path_text(registry)}});
 }
 
 Result<LaunchJsons> fetch_launch_jsons(const InstallInputs& inputs) {
@@ -153,15 +164,22 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
             jsons.profile.json,
             versions_dir / util::path_from_utf8(jsons.profile.id) / std::string(k_agent_file));
     }
-    // Serialize before the old folders go, so that nothing but I/O can fail in between.
+    // Serialize and check the registry before the old folders go, so that nothing but I/O can
+    // fail in between.
     TRY_ASSIGN(const std::string profile_text, compact_json(jsons.profile.json));
+    if (generate_profile == GenerateProfile::yes) {
+        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+    }
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
     send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));
     TRY(write_version_folders(versions_dir, jsons, profile_text, agent));
     if (generate_profile == GenerateProfile::yes) {
-        TRY(update_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+        TRY(update_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
+                            [&progress](const fs::path& registry) {
+                                send_progress(progress, 0.8F, waiting_text(registry));
+                            }));
     }
     send_progress(progress, 1.0F, i18n::translate("client.info.done"));
     return {};

@@ -117,61 +117,88 @@ Result<std::string> serialize(const Json& document) {
     }
 }
 
-// The complete new text beside `target`, closed and ready to take its place.
-Result<util::ReplacementFile> write_temporary(const fs::path& target, std::string_view text) {
-    auto temporary = util::ReplacementFile::create(target, ".tmp-");
-    if (!temporary) {
-        return fail(InstallerError::io(temporary.error(), target));
-    }
-    std::error_code ec = temporary->write(text);
-    if (!ec) {
-        ec = temporary->close();
-    }
-    if (ec) {
-        return fail(InstallerError::io(ec, temporary->path()));
-    }
-    return std::move(*temporary);
-}
+// The change to make: the complete new text and the real file it replaces.
+struct RegistryChange {
+    fs::path target;
+    std::string text;
+};
 
-Status replace_file(const fs::path& file, std::string_view text) {
+// The real file, not a symbolic link that points at it, and one this user may change: a registry
+// the user made read-only stays as it is, as with a rewrite in place.
+Result<fs::path> writable_target(const fs::path& file) {
     std::error_code ec;
-    // Replace the real file, not a symbolic link that points at it.
-    const fs::path target = fs::canonical(file, ec);
+    fs::path target = fs::canonical(file, ec);
     if (ec) {
         return fail(InstallerError::io(ec, file));
     }
-    // A registry the user made read-only stays as it is, as with a rewrite in place.
     std::FILE* probe = util::open_file(target, "r+b");
     if (probe == nullptr) {
         return fail(InstallerError::last_os_error(target));
     }
     std::fclose(probe);
-    const fs::perms mode = fs::status(target, ec).permissions();
-    if (ec) {
-        return fail(InstallerError::io(ec, target));
+    return target;
+}
+
+Result<RegistryChange> prepare_change(const fs::path& file, const std::string& key,
+                                      std::string_view profile_id) {
+    TRY_ASSIGN(Json document, read_registry(file));
+    TRY(add_or_update_entry(document["profiles"], key, profile_id));
+    TRY_ASSIGN(std::string text, serialize(document));
+    TRY_ASSIGN(fs::path target, writable_target(file));
+    return RegistryChange{std::move(target), std::move(text)};
+}
+
+// The new file keeps the old one's owner, group and permission bits (util::ReplacementFile).
+Status write_change(const RegistryChange& change) {
+    auto temporary = util::ReplacementFile::create(change.target, ".tmp-");
+    if (!temporary) {
+        return fail(InstallerError::io(temporary.error(), change.target));
     }
-    TRY_ASSIGN(util::ReplacementFile temporary, write_temporary(target, text));
-    fs::permissions(temporary.path(), mode, ec);
+    std::error_code ec = temporary->write(change.text);
     if (!ec) {
-        ec = temporary.commit();
+        ec = temporary->commit();
     }
     if (ec) {
-        return fail(InstallerError::io(ec, target));
+        return fail(InstallerError::io(ec, change.target));
     }
     return {};
 }
 
+// Beside the registry under the name the user sees, also when the registry is a link.
+Result<util::FileLock> lock_registry(const fs::path& file, const WaitForRegistry& on_wait) {
+    fs::path lock_file = file;
+    lock_file += ".lock";
+    auto lock = util::FileLock::acquire(lock_file, [&] {
+        if (on_wait) {
+            on_wait(file);
+        }
+    });
+    if (!lock) {
+        return fail(InstallerError::io(lock.error(), lock_file));
+    }
+    return std::move(*lock);
+}
+
 }  // namespace
+
+Status check_profiles(const fs::path& dir, std::string_view profile_id,
+                      const net::MinecraftVersion& game_version, net::LoaderType loader,
+                      std::uint32_t generation) {
+    TRY_ASSIGN(const fs::path file, find_registry(dir));
+    TRY(prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    return {};
+}
 
 Status update_profiles(const fs::path& dir, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation) {
+                       std::uint32_t generation, const WaitForRegistry& on_wait) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
-    TRY_ASSIGN(Json document, read_registry(file));
     const std::string key = profile_key(generation, loader, game_version);
-    TRY(add_or_update_entry(document["profiles"], key, profile_id));
-    TRY_ASSIGN(const std::string text, serialize(document));
-    return replace_file(file, text);
+    // Checked once without the lock too, so that a broken registry gets no lock file beside it.
+    TRY(prepare_change(file, key, profile_id));
+    TRY_ASSIGN(const util::FileLock lock, lock_registry(file, on_wait));
+    TRY_ASSIGN(const RegistryChange change, prepare_change(file, key, profile_id));
+    return write_change(change);
 }
 
 std::string get_icon_string() {

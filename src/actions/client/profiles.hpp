@@ -1,12 +1,14 @@
 #pragma once
 // The official launcher's profile registry (launcher_profiles*.json in its data directory) and
 // the program's icon as the registry stores it.
-// Synchronous; reads and rewrites the registry without locking (a launcher writing the file at
-// the same moment can lose one of the two changes).
+// Synchronous. Installs of this program take turns on the registry through a lock file beside it
+// (never removed); a launcher writing the file at the same moment, which takes no such lock, can
+// still lose one of the two changes.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,16 +18,28 @@
 
 namespace pellaro::actions::client {
 
+// Called once, with the registry's path, when another install holds the registry's lock and
+// update_profiles() starts to wait for it.
+using WaitForRegistry = std::function<void(const std::filesystem::path& registry)>;
+
 // Adds the entry "Pellaro Gen<generation> <Fabric|Quilt> <game version id>" that starts the
 // version folder `profile_id`, or points an existing entry of that name at it (only its
 // "lastVersionId" changes). Uses launcher_profiles_microsoft_store.json when it exists, else
 // launcher_profiles.json. Fails with a catalogue message, leaving the file untouched, when
 // neither exists or the file is unreadable, not JSON or not shaped as a registry. The new text
-// replaces the file in one step (a temporary file renamed over it, same permission bits), so a
-// failed write never leaves a truncated registry.
+// replaces the file in one step (a temporary file renamed over it, same owner, group and
+// permission bits), so a failed write never leaves a truncated registry. Reading, changing and
+// replacing happen under an exclusive lock on "<registry file name>.lock".
 Status update_profiles(const std::filesystem::path& dir, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation);
+                       std::uint32_t generation, const WaitForRegistry& on_wait = {});
+
+// Fails exactly as update_profiles() with the same arguments would fail now, also when the
+// registry cannot be written, but writes nothing and takes no lock: lets an install refuse a
+// broken registry before it touches anything else.
+Status check_profiles(const std::filesystem::path& dir, std::string_view profile_id,
+                      const net::MinecraftVersion& game_version, net::LoaderType loader,
+                      std::uint32_t generation);
 
 // The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
 // padding.

@@ -13,6 +13,7 @@
 #include "net/endpoints.hpp"
 #include "net/maven.hpp"
 #include "resources.hpp"
+#include "util/files.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::prism_pack {
@@ -44,7 +45,7 @@ struct Instance {
 Result<fs::path> prepare_output_directory(const fs::path& dir) {
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        fs::create_directories(dir, ec);
+        ec = util::make_directories(dir);
         if (ec) {
             return fail(InstallerError::io(ec, dir));
         }
@@ -112,6 +113,9 @@ Status create_instance_folder(const fs::path& path) {
             return fail(InstallerError::io(ec, path));
         }
         return fail(i18n::translate("mmc.error.instance_already_exists"));
+    }
+    if (const std::error_code owned = util::adopt_folder_owner(path, path.parent_path())) {
+        return fail(InstallerError::io(owned, path));
     }
     return {};
 }

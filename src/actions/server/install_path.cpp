@@ -54,7 +54,7 @@ Status ensure_directory(const fs::path& dir) {
     if (fs::exists(dir, ec)) {
         return {};
     }
-    fs::create_directories(dir, ec);
+    ec = util::make_directories(dir);
     if (ec) {
         return fail(InstallerError::io(ec, dir));
     }

@@ -8,6 +8,7 @@
 #include "actions/server/artifact.hpp"
 #include "actions/zip_archive.hpp"
 #include "resources.hpp"
+#include "util/files.hpp"
 #include "util/paths.hpp"
 #include "util/utf8.hpp"
 
@@ -47,14 +48,10 @@ Result<ZipArchive> open_launcher(std::span<const std::byte> bytes) {
     return ZipArchive(archive);
 }
 
+// Built in memory and put in place whole by close_output(): a killed or failed run leaves the
+// old jar, never a part of the new one.
 Result<ZipArchive> create_output(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, path));
-    }
-    TRY_ASSIGN(const std::string name, path_bytes(path));
-    auto archive = open_archive(name, ZIP_CREATE | ZIP_TRUNCATE);
+    auto archive = new_memory_archive();
     if (!archive) {
         return fail(prefixed(util::path_text(path), archive.error()));
     }
@@ -205,8 +202,12 @@ Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
 }
 
 Status close_output(ZipArchive out, const std::filesystem::path& path) {
-    if (auto closed = out.close(); !closed) {
-        return fail(prefixed(util::path_text(path), closed.error()));
+    auto bytes = out.close_to_bytes();
+    if (!bytes) {
+        return fail(prefixed(util::path_text(path), bytes.error()));
+    }
+    if (const std::error_code ec = util::write_whole_file(path, *bytes)) {
+        return fail(InstallerError::io(ec, path));
     }
     return {};
 }

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "actions/client/install_expectations.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
+#include "util/files.hpp"
 
 namespace pellaro::actions::client {
 namespace {
@@ -309,15 +312,52 @@ TEST_F(ClientInstallTest, FailedFetchesLeaveOldFoldersInPlace) {
     }
 }
 
-TEST_F(ClientInstallTest, RegistryFailureComesAfterCompleteFolders) {
+// The registry is checked before the old folders go: a broken one leaves the earlier install,
+// with the file the user added to it, as it was.
+TEST_F(ClientInstallTest, RegistryFailureComesBeforeAnyFolderIsTouched) {
+    ASSERT_TRUE(succeeded(install(launcher_dir())));
+    testing::write_file(profile_file().parent_path() / "mine.txt", "user's");
+    const std::vector<std::string> before = tree(m_temp / "versions");
+    const std::string installed = read_file(profile_file());
     testing::write_file(m_temp / "launcher_profiles.json", R"({"profiles":[]})");
+
     const Status result = install(m_temp.path());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "\"profiles\" field must be an object");
-    EXPECT_EQ(read_file(profile_file()),
-              expect::expected_profile_text(m_service.base_url(), agent_argument(m_temp.path())));
+    EXPECT_EQ(tree(m_temp / "versions"), before);
+    EXPECT_EQ(read_file(profile_file()), installed);
     EXPECT_EQ(read_file(m_temp / "launcher_profiles.json"), R"({"profiles":[]})");
-    EXPECT_EQ(m_progress.back().text, "Creating Files...");
+    EXPECT_EQ(m_progress.back().text, "Setting up destination...");
+}
+
+// Another install holds the registry: this one says so, changes nothing until the lock is free,
+// then adds its entry.
+TEST_F(ClientInstallTest, WaitsForTheRegistryLockAndSaysSo) {
+    const fs::path dir = launcher_dir();
+    const fs::path registry = dir / "launcher_profiles.json";
+    auto held = util::FileLock::acquire(dir / "launcher_profiles.json.lock", [] {});
+    ASSERT_TRUE(held) << held.error().message();
+    std::optional<util::FileLock> lock(std::move(*held));
+
+    auto channel = util::make_channel<ProgressUpdate>();
+    Status result;
+    std::thread installer([&, sender = std::move(channel.first)] {
+        result = client::install(sender, m_inputs, dir, GenerateProfile::yes, IncludePlix::yes);
+    });
+    const std::string waiting =
+        "Another installation is changing " + registry.string() + "; waiting for it to finish...";
+    std::optional<ProgressUpdate> update;
+    while ((update = channel.second.recv()) && update->text != waiting) {
+    }
+    ASSERT_TRUE(update) << "the install never waited";
+    EXPECT_FLOAT_EQ(update->fraction, 0.8F);
+    EXPECT_EQ(read_file(registry), R"({"profiles":{}})");
+    EXPECT_TRUE(fs::exists(profile_file()));
+
+    lock.reset();
+    installer.join();
+    ASSERT_TRUE(succeeded(result));
+    EXPECT_TRUE(Json::parse(read_file(registry))["profiles"].contains("Pellaro Gen2 Fabric 1.8.9"));
 }
 
 }  // namespace

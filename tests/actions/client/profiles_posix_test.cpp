@@ -25,7 +25,9 @@ TEST_F(RegistryTest, ReplacementKeepsModeAndLeavesNoTemporaryFile) {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(update());
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(files(), std::vector<std::string>{std::string(k_plain_file)});
+    // The lock file stays for the next install.
+    EXPECT_EQ(files(), (std::vector<std::string>{std::string(k_plain_file),
+                                                 std::string(k_plain_file) + ".lock"}));
 }
 
 TEST_F(RegistryTest, SymbolicLinkStaysALink) {
@@ -71,7 +73,8 @@ TEST_F(RegistryTest, FailedWriteKeepsTheOldRegistry) {
     EXPECT_NE(result.error().message().find("File too large"), std::string::npos)
         << result.error().message();
     EXPECT_EQ(read_file(file), before);
-    EXPECT_EQ(files(), std::vector<std::string>{std::string(k_plain_file)});
+    EXPECT_EQ(files(), (std::vector<std::string>{std::string(k_plain_file),
+                                                 std::string(k_plain_file) + ".lock"}));
 }
 
 }  // namespace

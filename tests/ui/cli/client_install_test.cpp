@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,14 +188,17 @@ TEST_F(ClientInstall, GenerateProfileFalseLeavesTheRegistryAlone) {
     EXPECT_FALSE(fs::exists(dir() / k_plain_file));
 }
 
-TEST_F(ClientInstall, RegistryErrorsAfterTheFoldersAreWritten) {
+// A registry that cannot take the entry fails the install before the old version folders go:
+// the earlier install, with a file the user put into it, stays as it was.
+TEST_F(ClientInstall, RegistryErrorsComeBeforeAnythingIsWritten) {
     struct Case {
         std::string name;
-        std::string contents;  // empty: no registry file at all
+        std::optional<std::string> contents;  // absent: no registry file at all
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"none", "", "Could not find a launcher_profiles json!"},
+        {"none", std::nullopt, "Could not find a launcher_profiles json!"},
+        {"empty", "", "Failed to parse launcher_profiles.json json"},
         {"not utf-8", "{\"profiles\":{\"\xff\":{}}}", "Failed to read launcher_profiles.json"},
         {"not json", "{\"profiles\":", "Failed to parse launcher_profiles.json json"},
         {"no profiles", "{}", "Invalid launcher_profiles.json file!"},
@@ -202,20 +206,22 @@ TEST_F(ClientInstall, RegistryErrorsAfterTheFoldersAreWritten) {
         {"entry a string", R"({"profiles":{"Pellaro Gen2 Fabric 1.8.9":"x"}})",
          "Cannot update profile of name Pellaro Gen2 Fabric 1.8.9 because it is not an object!"},
     };
+    put_registry(k_plain_file, R"({"profiles":{}})");
+    ASSERT_EQ(install({"--exclude-plix"}).status, 0);
+    write_file(profile_file().parent_path() / "mine.txt", "user's");
+    const std::vector<std::string> before = tree(versions());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(versions());
         fs::remove(dir() / k_plain_file);
-        if (!c.contents.empty()) {
-            put_registry(k_plain_file, c.contents);
+        if (c.contents) {
+            put_registry(k_plain_file, *c.contents);
         }
         const ProcessResult result = install({"--exclude-plix"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, std::string(k_error) + c.message + "\n");
-        EXPECT_EQ(read_file(profile_file()),
-                  expect::expected_profile_text(s_service->base_url(), ""));
-        if (!c.contents.empty()) {
-            EXPECT_EQ(registry(k_plain_file), c.contents);
+        EXPECT_EQ(tree(versions()), before);
+        if (c.contents) {
+            EXPECT_EQ(registry(k_plain_file), *c.contents);
         }
     }
 }
