@@ -1,6 +1,8 @@
 // The instance command on a POSIX system: a stand-in clipboard program (a shell script) on an
 // otherwise empty search path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -24,6 +26,33 @@ class MmcInstallPosix : public ::testing::Test {
     FixtureService m_service;
     TempDir m_temp;
 };
+
+// Run as root (sudo) in a folder of the user's: the output folder, the instance folder with its
+// files and the instance zip all go to the user.
+TEST_F(MmcInstallPosix, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as under sudo";
+    }
+    constexpr uid_t k_user = 12345;
+    ASSERT_EQ(::chown(m_temp.path().c_str(), k_user, k_user), 0);
+    for (const std::string zip : {"false", "true"}) {
+        const ProcessResult result =
+            run({"mmc", "-m", "1.8.9", "-c", "false", "-z", zip, "-d", out().string()});
+        ASSERT_EQ(result.status, 0) << zip << result.out << result.err;
+    }
+    ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9.zip"));
+    ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9" / "patches"));
+    std::vector<fs::path> paths = {out()};
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+        paths.push_back(entry.path());
+    }
+    for (const fs::path& path : paths) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_uid, k_user) << path;
+        EXPECT_EQ(info.st_gid, k_user) << path;
+    }
+}
 
 TEST_F(MmcInstallPosix, CopiesThePathOfTheInstanceToTheClipboard) {
     const fs::path bin = m_temp / "bin";

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,33 @@ TEST_F(ServerCli, InstallWritesLibrariesAndTheLaunchJar) {
     EXPECT_EQ(unzip_entry(jar, "fabric-server-launch.properties"),
               "launch.mainClass=net.fabricmc.loader.impl.launch.knot.KnotServer\n");
     EXPECT_EQ(run_process("/usr/bin/unzip", {"-tq", jar.string()}).status, 0);
+}
+
+// Run as root (sudo) in a folder of the user's: the server folder the install makes and everything
+// in it go to the user, and no temporary file stays.
+TEST_F(ServerCli, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as under sudo";
+    }
+    constexpr uid_t k_user = 12345;
+    ASSERT_EQ(::chown(m_dir.parent_path().c_str(), k_user, k_user), 0);
+    const auto result = run(server_args(), {"--download-minecraft"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    ASSERT_TRUE(fs::exists(m_dir / "server.jar"));
+    ASSERT_TRUE(fs::exists(m_dir / "fabric-server-launch.jar"));
+    std::vector<fs::path> paths = {m_dir};
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
+        paths.push_back(entry.path());
+    }
+    for (const fs::path& path : paths) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_uid, k_user) << path;
+        EXPECT_EQ(info.st_gid, k_user) << path;
+        const std::string name = path.filename().string();
+        EXPECT_EQ(name.find(".part-"), std::string::npos) << path;
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << path;
+    }
 }
 
 TEST_F(ServerCli, RunsTheServerWithoutPlix) {

@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 3> k_targets = {
     "into a dedicated server directory, which it can then start (server, server run).",
 };
 
-constexpr std::array<std::string_view, 5> k_description = {
+constexpr std::array<std::string_view, 8> k_description = {
     "It also lists game versions, loader versions and intermediary generations. Everything it "
     "knows about versions, libraries and launch profiles it fetches when it runs, from the "
     "project's metadata service, maven repository and web site and from the game vendor's "
@@ -53,6 +53,21 @@ constexpr std::array<std::string_view, 5> k_description = {
     "the server.",
     "Every command takes -h, --help; help followed by command names prints the help of that "
     "command.",
+    "client puts the Plix agent's path into the loader profile as --dir gives it: a relative "
+    "--dir stays relative, and the launcher resolves it from the game folder, so --dir .minecraft "
+    "typed in the home folder gives a game that does not start. Give an absolute --dir, or run "
+    "client from inside the launcher folder.",
+    "Every file an install writes is written beside its name and takes the name only once it is "
+    "complete and on the disk: after a failure or a kill a file is whole or absent, never short. "
+    "A file that replaces another keeps that file's owner, group and mode. Run as root (with "
+    "sudo), what an install makes inside a folder that someone else owns gets that folder's owner "
+    "and group, so the user's launcher can still use it; in a folder of root's own nothing "
+    "changes.",
+    "client changes launcher_profiles.json under an exclusive lock on "
+    "launcher_profiles.json.lock beside it, which stays: two installs at once take turns, and "
+    "one that waits says so. The launcher takes no such lock; close it while installing. A "
+    "registry that is missing, unreadable or not writable is found before anything is removed "
+    "or written.",
 };
 
 struct Entry {
