@@ -61,8 +61,12 @@ void remove_leftovers(const fs::path& target, std::string_view tag) {
 
 std::error_code make_directories(const fs::path& dir) {
     std::error_code ec;
-    if (dir.empty() || fs::is_directory(dir, ec)) {
+    const fs::file_status status = fs::status(dir, ec);
+    if (dir.empty() || fs::is_directory(status)) {
         return {};
+    }
+    if (fs::exists(status)) {
+        return std::make_error_code(std::errc::not_a_directory);  // as create_directories says
     }
     const fs::path parent = dir.parent_path();
     // A parent that is there, of whatever kind, is left to mkdir, which says what is wrong.

@@ -63,7 +63,8 @@ std::error_code write_whole_file(const std::filesystem::path& target, std::strin
 class FileLock {
   public:
     // Opens `path`, creating it when missing (0666 before the mask, adopt_folder_owner() of its
-    // folder), and locks it; when another holder has it, calls `on_wait` once and waits.
+    // folder), and locks it; when another holder has it, calls `on_wait` once and waits. On a
+    // file system that has no locks (ENOLCK, some network mounts) the answer holds no lock.
     static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path,
                                                             const std::function<void()>& on_wait);
     ~FileLock();

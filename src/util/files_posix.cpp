@@ -152,6 +152,9 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         return lock;
     }
+    if (errno == ENOLCK || errno == EOPNOTSUPP) {
+        return lock;  // a file system without locks: go on unlocked, as installs always did there
+    }
     if (errno != EWOULDBLOCK) {
         return std::unexpected(last_error());
     }

@@ -42,9 +42,13 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 }
 
 std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // Without MOVEFILE_REPLACE_EXISTING a taken name fails with ERROR_ALREADY_EXISTS.
+    // Without MOVEFILE_REPLACE_EXISTING a taken name fails; said as the exclusive open says it.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
-        return {static_cast<int>(GetLastError()), std::system_category()};
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            return std::make_error_code(std::errc::file_exists);
+        }
+        return {static_cast<int>(error), std::system_category()};
     }
     return {};
 }

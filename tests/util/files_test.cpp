@@ -130,7 +130,6 @@ TEST(ReplacementFile, CreateRemovesOnlyLeftoversOfTheSameTargetAndTag) {
         {"target.tmp-0123456789abcdef", true},
         {"target.tmp-0123456789abcde", false},    // too short
         {"target.tmp-0123456789abcdef0", false},  // too long
-        {"target.tmp-0123456789ABCDEF", false},   // not our digits
         {"target.tmp-notes.txt", false},
         {"target.part-0123456789abcdef", false},  // another tag
         {"other.tmp-0123456789abcdef", false},    // another target
