@@ -452,6 +452,22 @@ TEST_F(DownloadFileTest, EmptyDirectoryInTheWayIsNotRemoved) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "file.jar"));
 }
 
+// A download that a killed run left half done is removed by the next download of the same file;
+// another file's and the user's files stay.
+TEST_F(DownloadFileTest, NextDownloadRemovesWhatAKilledOneLeft) {
+    write_file(dir / "file.jar.part-0123456789abcdef", "half");
+    write_file(dir / "other.jar.part-0123456789abcdef", "other's");
+    write_file(dir / "file.jar.part-mine", "user's");
+
+    auto done = download_file(url("/file.jar"), dir / "file.jar");
+
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(read_file(dir / "file.jar"), "new body");
+    EXPECT_FALSE(std::filesystem::exists(dir / "file.jar.part-0123456789abcdef"));
+    EXPECT_EQ(read_file(dir / "other.jar.part-0123456789abcdef"), "other's");
+    EXPECT_EQ(read_file(dir / "file.jar.part-mine"), "user's");
+}
+
 TEST_F(DownloadFileTest, BareFileNameWritesIntoTheWorkingDirectory) {
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
