@@ -229,6 +229,38 @@ TEST_F(ClientInstallPosix, FailedFlushLeavesNoShortFileAtItsName) {
         expect::expected_vanilla_text(m_service, "1.8.9", std::string(expect::k_vanilla_name)));
 }
 
+// Killed (SIGKILL) at the moment the new registry is flushed, the third flush without Plix: the
+// registry keeps its old text, and the next run removes the temporary file the killed one left.
+TEST_F(ClientInstallPosix, KilledAtTheRegistryFlushKeepsTheOldRegistry) {
+    const std::string before = R"({"profiles":{"mine":{"name":"mine"}}})";
+    write_file(registry(), before);
+    std::vector<std::string> args = {"strace",
+                                     "-f",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=fsync",
+                                     "-e",
+                                     "inject=fsync:signal=KILL:when=3",
+                                     cli_binary().string()};
+    for (std::string& arg : install_args({"--exclude-plix"})) {
+        args.push_back(std::move(arg));
+    }
+    ProcessOptions options;
+    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
+    const ProcessResult killed = run_process("/usr/bin/strace", args, options);
+    EXPECT_NE(killed.status, 0) << killed.out << killed.err;
+    EXPECT_EQ(read_file(registry()), before);
+    EXPECT_EQ(temporaries(dir()).size(), 1U);
+
+    const ProcessResult again = install({"--exclude-plix"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(temporaries(dir()), std::vector<std::string>{});
+    const Json profiles = Json::parse(read_file(registry()))["profiles"];
+    EXPECT_TRUE(profiles.contains("mine"));
+    EXPECT_TRUE(profiles.contains("Pellaro Gen2 Fabric 1.8.9"));
+}
+
 // Temporary files of a registry update that was killed go with the next update; files that only
 // look similar stay.
 TEST_F(ClientInstallPosix, NextRunRemovesLeftTemporaryFiles) {
