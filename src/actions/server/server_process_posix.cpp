@@ -168,6 +168,8 @@ Status start_server(const ServerCommand& command) {
     util::spawn_background([pid, saved] {
         const ServerEnd end = wait_for_exit(pid);
         restore_signals(saved);
+        // A SIGTERM after the server's end had no one to reach; it must not wait for the next.
+        g_server_pid.store(0);
         return exit_status(end);
     });
     return {};
