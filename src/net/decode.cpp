@@ -109,6 +109,10 @@ void read(const Json& value, std::uint32_t& out, const std::string& path) {
     read_integer(value, out, "u32", path);
 }
 
+void read(const Json& value, std::uint64_t& out, const std::string& path) {
+    read_integer(value, out, "u64", path);
+}
+
 void read(const Json& value, Json& out, const std::string&) {
     out = value;
 }
@@ -152,6 +156,12 @@ void read(const Json& value, ProfileJsonLibrary& out, const std::string& path) {
     require_object(value, path);
     required(value, "name", out.name, path);
     required(value, "url", out.url, path);
+}
+
+void read(const Json& value, LibraryChecks& out, const std::string& path) {
+    require_object(value, path);
+    optional_key(value, "sha1", out.sha1, path);
+    optional_key(value, "size", out.size, path);
 }
 
 void read(const Json& value, LatestVersions& out, const std::string& path) {

@@ -32,6 +32,7 @@ void read(const Json& value, std::string& out, const std::string& path);
 void read(const Json& value, bool& out, const std::string& path);
 void read(const Json& value, std::int32_t& out, const std::string& path);
 void read(const Json& value, std::uint32_t& out, const std::string& path);
+void read(const Json& value, std::uint64_t& out, const std::string& path);
 void read(const Json& value, Json& out, const std::string& path);
 void read(const Json& value, std::chrono::sys_time<std::chrono::nanoseconds>& out,
           const std::string& path);
@@ -40,6 +41,7 @@ void read(const Json& value, LoaderVersion& out, const std::string& path);
 void read(const Json& value, IntermediaryVersion& out, const std::string& path);
 void read(const Json& value, IntermediaryGenerations& out, const std::string& path);
 void read(const Json& value, ProfileJsonLibrary& out, const std::string& path);
+void read(const Json& value, LibraryChecks& out, const std::string& path);
 void read(const Json& value, LatestVersions& out, const std::string& path);
 void read(const Json& value, MinecraftVersion& out, const std::string& path);
 void read(const Json& value, VersionManifest& out, const std::string& path);
@@ -87,6 +89,19 @@ Result<T> decode_json(const nlohmann::ordered_json& tree, std::string_view url) 
         json_decode::read(tree, value, "");
     } catch (const json_decode::DecodeError& e) {
         return fail(InstallerError::http("decode", url, e.what()));
+    }
+    return value;
+}
+
+// `tree`, a part of a document fetched earlier, decoded as T; a failure is a decode error that
+// begins with `subject` (what the part describes) instead of a URL.
+template <typename T>
+Result<T> decode_part(const nlohmann::ordered_json& tree, std::string_view subject) {
+    T value{};
+    try {
+        json_decode::read(tree, value, "");
+    } catch (const json_decode::DecodeError& e) {
+        return fail(std::string(subject) + ": " + e.what());
     }
     return value;
 }

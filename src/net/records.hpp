@@ -52,6 +52,13 @@ struct ProfileJsonLibrary {
     std::string url;
 };
 
+// What a launch profile's library may carry to check its download ("sha1", "size"). Either may
+// be absent (or null); one that is present has its type, or the profile fails to decode.
+struct LibraryChecks {
+    std::optional<std::string> sha1;
+    std::optional<std::uint64_t> size;
+};
+
 struct LatestVersions {
     std::string release, snapshot, pending, old_alpha, old_beta, alpha_server, classic_server;
 };

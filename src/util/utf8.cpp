@@ -78,6 +78,34 @@ std::string utf8_lossy(std::string_view bytes) {
     return text;
 }
 
+std::string printable(std::string_view text) {
+    static constexpr char k_hex[] = "0123456789abcdef";
+    const std::string valid = utf8_lossy(text);
+    std::string shown;
+    shown.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(valid[i]);
+        // In well-formed text 0xC2 always leads a two-byte sequence; 0x80-0x9F after it is C1.
+        const bool c1 = byte == 0xC2 && i + 1 < valid.size() &&
+                        static_cast<unsigned char>(valid[i + 1]) <= 0x9F;
+        if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            shown += {'\\', 'x', k_hex[byte >> 4U], k_hex[byte & 0x0FU]};
+        } else if (c1) {
+            const auto next = static_cast<unsigned char>(valid[++i]);
+            shown += {'\\', 'u', '0', '0', k_hex[next >> 4U], k_hex[next & 0x0FU]};
+        } else {
+            shown += valid[i];
+        }
+    }
+    return shown;
+}
+
 std::string path_text(const std::filesystem::path& path) {
     try {
         const std::u8string text = path.u8string();

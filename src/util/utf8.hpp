@@ -14,6 +14,12 @@ bool is_valid_utf8(std::string_view bytes);
 // `bytes` with every ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// `text` as it may be shown to a person: ill-formed sequences replaced by U+FFFD, and control
+// characters written out as escapes: "\n", "\r", "\t", other C0 controls and DEL as "\x1b",
+// C1 controls (U+0080 to U+009F) as "\u009b". Text from outside then stays on its line and cannot
+// drive a terminal. Everything else, letters outside ASCII and backslashes included, is unchanged.
+std::string printable(std::string_view text);
+
 // The path's text as UTF-8 for messages and files, ill-formed sequences replaced.
 std::string path_text(const std::filesystem::path& path);
 

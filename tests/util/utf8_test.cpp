@@ -29,5 +29,38 @@ TEST(Utf8, IllFormedSequencesAreReplaced) {
     }
 }
 
+TEST(Utf8, PrintableEscapesControlsAndReplacesIllFormedBytes) {
+    struct Case {
+        std::string_view name;
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"ordinary version", "1.8.9", "1.8.9"},
+        {"beta with a plus", "0.17.0-beta.1+build.3", "0.17.0-beta.1+build.3"},
+        {"letters outside ASCII", "1.8.9-\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "1.8.9-\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"backslashes and quotes stay", R"(C:\Users\a "b")", R"(C:\Users\a "b")"},
+        {"clear screen", "1.8.9\x1b[2J", R"(1.8.9\x1b[2J)"},
+        {"window title", "\x1b]0;owned\x07", R"(\x1b]0;owned\x07)"},
+        {"forged line", "1.8.9\r\nError: 1.21", R"(1.8.9\r\nError: 1.21)"},
+        {"tab", "a\tb", R"(a\tb)"},
+        {"nul and the last C0", std::string_view("a\0b\x1f", 4), R"(a\x00b\x1f)"},
+        {"delete", "a\x7f", R"(a\x7f)"},
+        {"C1 controls",
+         "\xc2\x80\xc2\x9b"
+         "2J\xc2\x9f",
+         R"(\u0080\u009b2J\u009f)"},
+        {"first character after C1", "\xc2\xa0\xc2\xa9", "\xc2\xa0\xc2\xa9"},
+        {"invalid UTF-8", "1.8\xff\xc0\xaf", "1.8\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"cut short before a control", "\xe2\x82\x1b", "\xef\xbf\xbd\\x1b"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(printable(c.text), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace pellaro::util

@@ -1,5 +1,7 @@
 #include "actions/prism_pack/prism_pack.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -213,6 +215,37 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     return instance;
 }
 
+// ASCII letters only: uids are maven coordinates, and the patch files may land on a file system
+// that ignores case (Windows, macOS).
+bool same_uid(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A library upgrade whose uid another component already has would replace that component's patch
+// (the game's, say) or be listed twice: refused, naming it, before anything is written.
+Status refuse_colliding_uids(const Instance& instance) {
+    std::vector<std::string> taken;
+    for (const Json& component : instance.pack["components"]) {
+        taken.push_back(component.at("uid").get<std::string>());
+    }
+    if (instance.plix_version) {
+        taken.emplace_back(k_plix_uid);
+    }
+    for (const auto& [upgrade, text] : instance.library_patches) {
+        const auto same = [&](const std::string& uid) { return same_uid(uid, upgrade.uid); };
+        if (const auto other = std::ranges::find_if(taken, same); other != taken.end()) {
+            const std::string as = *other == upgrade.uid ? "" : " (as '" + *other + "')";
+            return fail("Library upgrade '" + upgrade.name + "' gives the patch name '" +
+                        upgrade.uid + "', which the instance already uses" + as);
+        }
+        taken.push_back(upgrade.uid);
+    }
+    return {};
+}
+
 // The Plix version, the library upgrades and the LWJGL patch, all checked before any write.
 Status add_library_information(Instance& instance, const ProgressSender& progress,
                                const InstallInputs& inputs, IncludePlix include_plix) {
@@ -227,7 +260,7 @@ Status add_library_information(Instance& instance, const ProgressSender& progres
         i18n::translate("mmc.info.found_library_upgrades",
                         {{"num_libraries", std::to_string(instance.library_patches.size())}}));
     TRY_ASSIGN(instance.lwjgl_patch, lwjgl_patch_if_needed(instance.lwjgl));
-    return {};
+    return refuse_colliding_uids(instance);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ namespace pellaro::actions::prism_pack {
 // Writes the instance "Pellaro Gen<N> <Loader> <game version>" into `dir` (as the user typed
 // it; created when missing): a zip archive that replaces an earlier one of that name, or a folder,
 // which must not exist yet ("mmc.error.instance_already_exists", the existing one untouched).
-// Every query and check runs before the first instance file is written. With copy_profile_path,
-// the instance's path goes to the clipboard once all files are complete; a clipboard failure
-// ("mmc.error.failed_to_copy_path") leaves a complete instance.
+// Every query and check runs before the first instance file is written; among them, a library
+// upgrade whose uid (ignoring ASCII case) is another component's or patch's (LWJGL, the game, the
+// intermediary, the loader, Plix when included, an earlier upgrade) fails, naming it.
+// With copy_profile_path, the instance's path goes to the clipboard once all files are complete;
+// a clipboard failure ("mmc.error.failed_to_copy_path") leaves a complete instance.
 Status install(const ProgressSender& progress, const InstallInputs& inputs,
                const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
                GenerateZip generate_zip, IncludePlix include_plix);

@@ -7,6 +7,7 @@
 #include "actions/server/artifact.hpp"
 #include "actions/server/launch_jar.hpp"
 #include "i18n/i18n.hpp"
+#include "net/decode.hpp"
 #include "net/http.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
@@ -142,14 +143,11 @@ std::vector<std::string> jvm_arguments(const Json& profile) {
     return args;
 }
 
-FileRecord library_record(const Json& library) {
-    FileRecord record;
-    record.sha1 = string_member(library, "sha1");
-    auto size = library.find("size");
-    if (size != library.end() && size->is_number_unsigned()) {
-        record.size = size->get<std::uint64_t>();
-    }
-    return record;
+// A check of the wrong type is a decode error: skipping it would turn the verification off.
+Result<FileRecord> library_record(const Json& library, const std::string& name) {
+    TRY_ASSIGN(net::LibraryChecks checks,
+               net::decode_part<net::LibraryChecks>(library, "Library " + name));
+    return FileRecord{checks.size, std::move(checks.sha1)};
 }
 
 Result<std::string> safe_artifact_path(std::string_view name) {
@@ -185,8 +183,9 @@ Status start_library_downloads(const Json& profile, Downloads& downloads) {
             downloads.loader_library = *name;
         }
         TRY(safe_artifact_path(*name));
+        TRY_ASSIGN(FileRecord record, library_record(library, *name));
         downloads.tasks.spawn([dir = downloads.libraries_dir, name = *name, url = *url,
-                               record = library_record(library)](std::stop_token stop) {
+                               record = std::move(record)](std::stop_token stop) {
             return download_library(dir, name, url, record, std::move(stop));
         });
     }

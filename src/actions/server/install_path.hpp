@@ -21,7 +21,8 @@ namespace pellaro::actions::server {
 // Installs into `dir` (created when missing, then made canonical; messages show it as typed),
 // sending progress from 0.1 to 0.9. Removes the loader caches ".fabric" and ".quilt" first.
 // Fails with the first error met; files already written stay. A library path or Plix jar path
-// that would leave the libraries directory fails before its download starts.
+// that would leave the libraries directory, or a library's "sha1" or "size" of the wrong type,
+// fails before its download starts.
 Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
                     const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
                     IncludePlix include_plix);

@@ -1,9 +1,11 @@
 #include "ui/cli/app.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "i18n/i18n.hpp"
@@ -32,33 +34,12 @@ Result<InstallationResult> print_listing(Result<std::string> listing) {
     return InstallationResult::nothing_installed;
 }
 
-// Messages carry remote texts (names, URLs, fetched bodies): their control characters are shown
-// escaped, so that the error stays one line and cannot drive the terminal.
-std::string one_line(std::string_view message) {
-    static constexpr char k_hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(message.size());
-    for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\r') {
-            text += "\\r";
-        } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
-            text += "\\u00";
-            text += k_hex[byte >> 4U];
-            text += k_hex[byte & 0x0FU];
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 void print_closing_text(const Result<InstallationResult>& result) {
     if (!result) {
+        // Messages carry remote texts (names, URLs, fetched bodies): shown escaped, the error
+        // stays one line and cannot drive the terminal.
         print(stdout, "Error while running Pellaro Installer CLI: " +
-                          one_line(result.error().message()) + "\n");
+                          util::printable(result.error().message()) + "\n");
     } else if (*result == InstallationResult::installed) {
         print(stdout,
               "Installation complete!\n"
@@ -68,7 +49,26 @@ void print_closing_text(const Result<InstallationResult>& result) {
               "You can find it at " +
                   std::string(k_mod_page_url) + "\n");
     }
-    std::fflush(stdout);
+}
+
+// Whatever was printed must have arrived: a listing or a closing text that went nowhere (a full
+// disk, a closed pipe or descriptor) is no success. Says so on standard error.
+bool output_arrived() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    const int error = errno;
+    std::string reason = error == 0 ? std::string("the output was cut short")
+                                    : std::generic_category().message(error);
+    print(stderr, "pellaro-installer: cannot write to standard output: " + reason + "\n");
+    std::fflush(stderr);
+    return false;
+}
+
+// Lost output turns a success into a failure; a failure keeps its own status.
+int status_with_output(bool arrived, int status) {
+    return arrived || status != 0 ? status : 1;
 }
 
 // Started by a double-click, the program has a console window of its own that closes with it:
@@ -111,22 +111,24 @@ int run(const std::vector<std::string>& args) {
     if (auto* exit = std::get_if<ParserExit>(&matched)) {
         print(stdout, exit->out);
         print(stderr, exit->err);
-        std::fflush(stdout);
+        const bool arrived = output_arrived();
         keep_desktop_window_open(args);
-        return exit->status;
+        return status_with_output(arrived, exit->status);
     }
     auto result = parse(std::move(std::get<Matches>(matched)));
     print_closing_text(result);
+    const bool arrived = output_arrived();
     // A started server is watched in the background; the process lives until it ends and then
     // passes on its exit status, so that a crashed server does not look like a success.
     const std::optional<int> server_status = util::join_background();
     if (!result) {
         return 1;
     }
-    return server_status.value_or(0);
+    return status_with_output(arrived, server_status.value_or(0));
 }
 
 int main_entry(int argc, char** argv) {
+    console::keep_standard_descriptors();
     console::prepare_output();
     install_logger();
     i18n::set_locale("en");

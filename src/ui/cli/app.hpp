@@ -13,7 +13,8 @@ namespace pellaro::cli {
 
 // Runs the whole program for one command line and returns the process exit status:
 // 0 on success, 1 after an installer or listing error, 2 for usage errors; after a started
-// server has ended, the server's status (server_process.hpp).
+// server has ended, the server's status (server_process.hpp). A success whose output on standard
+// output was lost (a failed write or flush) answers 1, after a line on standard error.
 int main_entry(int argc, char** argv);
 
 // Matches `args` (args[0] is the program path), runs the command, prints the closing text and

@@ -13,6 +13,14 @@ namespace pellaro::cli::console {
 // hold); elsewhere they are argv's bytes.
 std::vector<std::string> arguments(int argc, char** argv);
 
+// Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed, so that
+// nothing the program opens later (a socket, a file being written) takes that number and gets
+// what was meant for the terminal. Opened the wrong way round (0 for writing, 1 and 2 for
+// reading), as the C library does for privileged programs: their use still fails as on a closed
+// descriptor, and output that is lost is still noticed. Call first. Nothing on Windows, whose
+// handles are not handed out by lowest free number.
+void keep_standard_descriptors();
+
 // Makes the console show the program's UTF-8 output as UTF-8 (Windows); nothing elsewhere.
 void prepare_output();
 

@@ -73,6 +73,10 @@ std::vector<std::string> arguments(int argc, char** argv) {
     return args;
 }
 
+// Windows hands out handles by no lowest-free rule, and the program opens files as handles: a
+// missing standard handle cannot be taken over.
+void keep_standard_descriptors() {}
+
 void prepare_output() {
     SetConsoleOutputCP(CP_UTF8);
 }

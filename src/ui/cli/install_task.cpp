@@ -3,6 +3,8 @@
 #include <optional>
 #include <thread>
 
+#include "util/utf8.hpp"
+
 namespace pellaro::cli {
 
 void show_progress(ProgressReceiver& updates, ProgressBar& bar) {
@@ -10,7 +12,8 @@ void show_progress(ProgressReceiver& updates, ProgressBar& bar) {
         // Position first: the bar drawn under the new line then already shows it (position
         // draws alone are rate-limited, and the last one before the end would be lost).
         bar.set_position(position_for(update->fraction));
-        bar.println(update->text);
+        // Texts carry remote names and versions: escaped, they stay one line each.
+        bar.println(util::printable(update->text));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "net/meta.hpp"
 #include "ui/cli/version_selection.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::cli {
 namespace {
@@ -29,11 +30,11 @@ Result<std::string> list_loader_versions(const Matches& matches) {
     std::string list;
     for (const net::LoaderVersion& version : versions) {
         if (show_betas || version.is_stable()) {
-            list += version.version + " ";
+            list += util::printable(version.version) + " ";
         }
     }
-    std::string latest =
-        versions.empty() ? std::string("<not available>") : versions.front().version;
+    std::string latest = versions.empty() ? std::string("<not available>")
+                                          : util::printable(versions.front().version);
     std::string name(net::loader_display_name(type));
     return "Latest " + name + " Loader version: " + latest + "\n" + "Available " + name +
            " Loader versions:\n" + list + "\n";
@@ -48,7 +49,7 @@ Result<std::string> list_game_versions(const Matches& matches) {
     std::string list;
     for (const net::MinecraftVersion& version : information.versions) {
         if (wanted_game_version(version, snapshots, historical)) {
-            list += version.id + " ";
+            list += util::printable(version.id) + " ";
         }
     }
     return "Available Minecraft versions:\n\n" + list + "\n";

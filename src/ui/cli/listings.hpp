@@ -1,6 +1,8 @@
 #pragma once
 // The three listing commands. Each answers the exact text to print on standard output, or the
-// error of the first query that failed (then nothing is printed). Run on the front-end thread.
+// error of the first query that failed (then nothing is printed). The services' versions appear
+// as util::printable shows them, so that they cannot drive the terminal or forge lines. Run on the
+// front-end thread.
 
 #include <string>
 

@@ -301,6 +301,66 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
     }
 }
 
+// A library upgrade's uid is its group and artifact: one that another component already has
+// would replace that component's patch (the instance could not start) or break the zip half-way.
+TEST_F(PrismPackInstall, UpgradeUidOfAnotherComponentIsRefusedBeforeWriting) {
+    const auto taken = [](const std::string& name, const std::string& uid,
+                          const std::string& as = "") {
+        return "Library upgrade '" + name + "' gives the patch name '" + uid +
+               "', which the instance already uses" + (as.empty() ? "" : " (as '" + as + "')");
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> coordinates;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"the game", {"net:minecraft:1.0"}, taken("net:minecraft:1.0", "net.minecraft")},
+        {"the intermediary",
+         {"org.ow2.asm:asm:9.6", "net.fabricmc:intermediary:1.0"},
+         taken("net.fabricmc:intermediary:1.0", "net.fabricmc.intermediary")},
+        {"LWJGL", {"org:lwjgl:2.9.4"}, taken("org:lwjgl:2.9.4", "org.lwjgl")},
+        {"the loader",
+         {"net.fabricmc:fabric-loader:0.16.5"},
+         taken("net.fabricmc:fabric-loader:0.16.5", "net.fabricmc.fabric-loader")},
+        {"Plix",
+         {"net.pellaromc:plix:1.2.0"},
+         taken("net.pellaromc:plix:1.2.0", "net.pellaromc.plix")},
+        {"another upgrade",
+         {"org.ow2.asm:asm:9.6", "org.ow2.asm:asm:9.7"},
+         taken("org.ow2.asm:asm:9.7", "org.ow2.asm.asm")},
+        {"the game in other letter case",
+         {"Net:Minecraft:1.0"},
+         taken("Net:Minecraft:1.0", "Net.Minecraft", "net.minecraft")},
+    };
+    for (const Case& c : cases) {
+        for (const GenerateZip zip : {GenerateZip::no, GenerateZip::yes}) {
+            SCOPED_TRACE(std::string(c.name) + (zip == GenerateZip::yes ? " (zip)" : " (folder)"));
+            Json upgrades = Json::array();
+            for (const std::string& coordinate : c.coordinates) {
+                upgrades.push_back({{"name", coordinate}, {"url", "https://maven.test/"}});
+            }
+            serve_library_upgrades("/v3/versions/libraries/1.8.9", upgrades.dump());
+            fs::remove_all(output_dir());
+
+            const Status status = install(zip, inputs());
+            ASSERT_FALSE(status.has_value());
+            EXPECT_EQ(status.error().message(), c.want);
+            EXPECT_TRUE(fs::is_empty(output_dir()));
+        }
+    }
+}
+
+// Plix's uid is free when Plix is not part of the instance.
+TEST_F(PrismPackInstall, PlixUidIsFreeWithoutPlix) {
+    serve_library_upgrades(
+        "/v3/versions/libraries/1.8.9",
+        R"([{"name": "net.pellaromc:plix:1.2.0", "url": "https://maven.test/"}])");
+    const Status status = install(GenerateZip::no, inputs(), IncludePlix::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_TRUE(fs::exists(folder() / "patches" / "net.pellaromc.plix.json"));
+}
+
 TEST_F(PrismPackInstall, OutputDirectoryInTheWayIsAnIoError) {
     fs::create_directories(output_dir().parent_path());
     write_file(output_dir(), "a file, not a directory");

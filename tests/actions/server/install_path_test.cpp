@@ -436,6 +436,55 @@ TEST_F(ServerInstall, LibraryRecordsAreChecked) {
     }
 }
 
+// A check of the wrong type would silently turn the verification off: it fails the profile, as a
+// wrong type does everywhere else, before the download. Absent and null mean no check.
+TEST_F(ServerInstall, LibraryChecksOfTheWrongTypeFailBeforeTheDownload) {
+    const std::string name = "org.ow2.asm:asm:9.7.1";
+    const std::string jar = "/releases/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar";
+    const auto refused = [&](const std::string& why) { return "Library " + name + ": " + why; };
+    struct Case {
+        std::string name;
+        Json record;
+        std::string want;  // empty: succeeds
+    };
+    const Case cases[] = {
+        {"sha1 a number", {{"sha1", 5}}, refused("expected a string at sha1, found 5")},
+        {"sha1 an object",
+         {{"sha1", Json::object()}},
+         refused("expected a string at sha1, found an object")},
+        {"size a string",
+         {{"size", "294"}},
+         refused("expected an integer at size, found a string")},
+        {"size negative",
+         {{"size", -1}},
+         refused("expected an integer within the range of u64 at size, found -1")},
+        {"size a fraction", {{"size", 294.5}}, refused("expected an integer at size, found 294.5")},
+        {"size a boolean",
+         {{"size", true}},
+         refused("expected an integer at size, found a boolean")},
+        {"null checks", {{"sha1", nullptr}, {"size", nullptr}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json lib = library(name);
+        for (auto& [key, value] : c.record.items()) {
+            lib[key] = value;
+        }
+        serve_fabric_profile(Json::array({lib}));
+        m_service.clear_requests();
+        auto status = install(net::LoaderType::fabric, DownloadMinecraft::no, IncludePlix::no);
+        if (c.want.empty()) {
+            ASSERT_TRUE(status) << status.error().message();
+        } else {
+            ASSERT_FALSE(status);
+            EXPECT_EQ(status.error().message(), c.want);
+            EXPECT_EQ(m_service.request_count(jar), 0U);
+            EXPECT_FALSE(fs::exists(m_dir / "fabric-server-launch.jar"));
+        }
+        fs::remove_all(m_dir);
+    }
+}
+
 TEST_F(ServerInstall, ServerJarIsCheckedAndDeletedOnMismatch) {
     const std::string good_sha1 = "ceff527c9b845d14e44c4cd768c3a54df2274af7";
     const std::string url = m_service.vendor_url() + "/v1/objects/" + good_sha1 + "/server.jar";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "support/fixture_service.hpp"
@@ -223,6 +224,60 @@ TEST_F(CommandLineTest, ListingsPrintExactlyTheirOutput) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
     }
+}
+
+// A hostile service's versions would clear the screen, retitle the window or forge lines: they
+// are printed escaped, while ordinary ones (non-ASCII letters too) print as they are.
+TEST_F(CommandLineTest, ListingsPrintRemoteControlCharactersEscaped) {
+    const std::vector<std::string> ids = {"1.8.9",
+                                          "1.8.9\x1b[2J",
+                                          "\x1b]0;owned\x07",
+                                          "1.2\r\nError: 9",
+                                          "1.\xc2\x9b"
+                                          "1",
+                                          "1.7-\xc3\xa9"};
+    nlohmann::json versions = nlohmann::json::array();
+    nlohmann::json intermediary = nlohmann::json::array();
+    for (const std::string& id : ids) {
+        versions.push_back({{"id", id},
+                            {"type", "release"},
+                            {"url", m_service.vendor_url() + "/v1/packages/x.json"},
+                            {"releaseTime", "2019-07-19T09:25:47+00:00"},
+                            {"details", m_service.base_url() + "/mc-versions/details/x.json"}});
+        intermediary.push_back({{"maven", "net.pellaromc:verdane-intermediary:" + id},
+                                {"version", id},
+                                {"stable", true}});
+    }
+    nlohmann::json latest = {{"release", "x"},       {"snapshot", "x"}, {"pending", "x"},
+                             {"old_alpha", "x"},     {"old_beta", "x"}, {"alpha_server", "x"},
+                             {"classic_server", "x"}};
+    m_service.serve("/mc-versions/version_manifest.json",
+                    nlohmann::json{{"latest", latest}, {"versions", versions}}.dump());
+    m_service.serve("/v3/versions/intermediary", intermediary.dump());
+    m_service.serve("/v3/versions/fabric-loader",
+                    nlohmann::json::array({{{"separator", "."},
+                                            {"build", 1},
+                                            {"maven", "net.fabricmc:fabric-loader:x"},
+                                            {"version", "0.16.5\x1b[31m\r"},
+                                            {"stable", true}}})
+                        .dump());
+
+    ProcessResult games = cli({"game-versions"});
+    EXPECT_EQ(games.status, 0) << games.err;
+    EXPECT_EQ(games.out,
+              "Available Minecraft versions:\n\n"
+              R"(1.8.9 1.8.9\x1b[2J \x1b]0;owned\x07 1.2\r\nError: 9 1.\u009b1 )"
+              "1.7-\xc3\xa9 \n");
+    ProcessResult loaders = cli({"loader-versions"});
+    EXPECT_EQ(loaders.status, 0) << loaders.err;
+    EXPECT_EQ(loaders.out,
+              "Latest Fabric Loader version: 0.16.5\\x1b[31m\\r\n"
+              "Available Fabric Loader versions:\n0.16.5\\x1b[31m\\r \n");
+    // An error line with a typed version that is not UTF-8 and holds an escape sequence.
+    ProcessResult error = cli({"client", "-m", "1.8\xff\x1b[2J", "--dir", "/nonexistent/x"});
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.out, std::string(k_error_prefix) + "Could not find Minecraft version 1.8" +
+                             "\xef\xbf\xbd" + R"(\x1b[2J among supported versions!)" + "\n");
 }
 
 TEST_F(CommandLineTest, FailingListingPrintsOneErrorLineAndExits1) {

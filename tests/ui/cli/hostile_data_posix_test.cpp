@@ -366,7 +366,7 @@ TEST_F(HostileData, LibraryUpgradeNamesThatAreNoSafePatchName) {
         {"parent path", "../../../sibling/evil:y:1", refused("../../../sibling/evil:y:1")},
         {"absolute", absolute + ":y:1", refused(absolute + ":y:1")},
         {"backslashes", "..\\..\\..\\sibling\\evil:y:1", refused("..\\..\\..\\sibling\\evil:y:1")},
-        {"nul", std::string("a\0b:y:1", 7), refused("a\\u0000b:y:1")},
+        {"nul", std::string("a\0b:y:1", 7), refused("a\\x00b:y:1")},
         {"line break", "a:b\nc:1", refused("a:b\\nc:1")},
         // Too long for a file name: the folder form failed half-way, leaving an instance that
         // blocks the next attempt; the zip held an entry that no file system can unpack.
@@ -376,7 +376,7 @@ TEST_F(HostileData, LibraryUpgradeNamesThatAreNoSafePatchName) {
         {"numbered device", "COM1:y:1", refused("COM1:y:1")},
         {"question mark", "a?:y:1", refused("a?:y:1")},
         {"quotation mark", "a\"b:y:1", refused("a\"b:y:1")},
-        {"tab", "a\tb:y:1", refused("a\tb:y:1")},
+        {"tab", "a\tb:y:1", refused("a\\tb:y:1")},
     };
     const Files before = snapshot(m_temp.path());
     for (const Case& c : cases) {
@@ -434,7 +434,7 @@ TEST_F(HostileData, PlixVersionOfAServerStaysInTheLibraries) {
          refused("/../../../../../../sibling/evil")},
         {"backslashes", "..\\..\\..\\..\\..\\..\\sibling\\evil",
          refused("..\\..\\..\\..\\..\\..\\sibling\\evil")},
-        {"nul", std::string("1\0", 2), unstorable("1\\u0000", "it holds a control character")},
+        {"nul", std::string("1\0", 2), unstorable("1\\x00", "it holds a control character")},
         {"line break", "1.2.0\nname=evil",
          unstorable("1.2.0\\nname=evil", "it holds a control character")},
         // The server directory may be copied to Windows.
@@ -507,7 +507,7 @@ TEST_F(HostileData, ServerLibraryNamesThatWindowsCannotStore) {
     const std::string control = "it holds a control character";
     const std::vector<Case> cases = {
         {"nul", std::string("g:x:1\0", 6),
-         refused("g:x:1\\u0000", "g/x/1\\u0000/x-1\\u0000.jar", control)},
+         refused("g:x:1\\x00", "g/x/1\\x00/x-1\\x00.jar", control)},
         {"line break", "g:x:1\n2", refused("g:x:1\\n2", "g/x/1\\n2/x-1\\n2.jar", control)},
         {"backslash", "g:x:1\\2",
          refused("g:x:1\\2", "g/x/1\\2/x-1\\2.jar", "it holds a backslash")},

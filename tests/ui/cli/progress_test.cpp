@@ -201,6 +201,27 @@ TEST(InstallTask, ErrorsArePassedBackAfterTheirProgress) {
     EXPECT_NE(terminal.text().find("Setting up destination...\n"), std::string::npos);
 }
 
+// Progress texts carry the services' names and versions: shown escaped, one line each.
+TEST(InstallTask, RemoteTextInProgressLinesIsShownEscaped) {
+    RecordingTerminal terminal(40);
+    ProgressBar bar(terminal.output(), 1h);
+    auto result = run_with_progress(
+        [](const ProgressSender& progress) -> Result<actions::InstallationResult> {
+            send_progress(progress, 0.1F, "Installing 1.8.9\x1b]0;owned\x07\r\nDone! \xff");
+            send_progress(progress, 0.2F, "Installing 1.8.9-\xc3\xa9");
+            return actions::InstallationResult::installed;
+        },
+        bar);
+    ASSERT_TRUE(result);
+    const std::string text = terminal.text();
+    EXPECT_NE(
+        text.find(k_clear + R"(Installing 1.8.9\x1b]0;owned\x07\r\nDone! )" + "\xef\xbf\xbd\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(k_clear + "Installing 1.8.9-\xc3\xa9\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\x1b]"), std::string::npos) << text;
+}
+
 TEST(InstallTask, SenderCopiesThatOutliveTheTaskDoNotHoldTheFrontEnd) {
     ProgressBar bar(std::nullopt);
     std::optional<ProgressSender> kept;

@@ -551,6 +551,50 @@ TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
     }
 }
 
+// A SIGTERM that comes while the server is being started reaches it too. strace draws the start
+// out (the system call that makes the server process returns a second late) and the stand-in
+// server sends the SIGTERM to the installer as soon as it runs.
+TEST_F(ServerCli, TerminateWhileTheServerStartsIsPassedOn) {
+    const fs::path strace = "/usr/bin/strace";
+    if (!fs::exists(strace) || run_process(strace, {"-o", "/dev/null", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    ASSERT_EQ(run(server_args(), {"--exclude-plix"}).status, 0);
+    const fs::path server = m_temp / "server-that-stops-the-installer";
+    write_file(server,
+               "#!/bin/sh\n"
+               "trap 'echo \"server: stop request passed on\"; exit 7' TERM\n"
+               "kill -TERM \"$PPID\"\n"
+               "i=0\n"
+               "while [ \"$i\" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done\n"
+               "echo 'server: no stop request'\n"
+               "exit 3\n");
+    fs::permissions(server, fs::perms::owner_all);
+
+    // Every thread and process the installer makes comes a second late; the server is left
+    // alone once it runs.
+    std::vector<std::string> args = {"-f",
+                                     "--detach-on=execve",
+                                     "-qq",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=clone,clone3",
+                                     "-e",
+                                     "inject=clone,clone3:delay_exit=1000000",
+                                     "--",
+                                     cli_binary().string()};
+    for (const std::string& arg : server_args()) {
+        args.push_back(arg);
+    }
+    args.insert(args.end(), {"--exclude-plix", "run", "--java", server.string()});
+    ProcessOptions options;
+    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
+    const ProcessResult result = run_process(strace, args, options);
+    EXPECT_EQ(result.status, 7) << result.out << result.err;
+    EXPECT_TRUE(has_line(result.out, "server: stop request passed on")) << result.out;
+}
+
 // What Ctrl-C in a terminal does: SIGINT to the whole foreground process group. The installer
 // outlives the server and ends with the server's status (the JVM's 128 + 2).
 TEST_F(ServerCli, InterruptLetsTheServerStopFirst) {

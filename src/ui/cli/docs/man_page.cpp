@@ -45,8 +45,12 @@ constexpr std::array<std::string_view, 8> k_description = {
     "The options of an install command come before its subcommand: "
     "pellaro-installer server -m 1.8.9 run --java /usr/bin/java, not "
     "pellaro-installer server run -m 1.8.9.",
-    "Progress lines and the progress bar go to standard error (the bar only on a terminal); "
-    "results, listings and the closing text go to standard output.",
+    "Progress lines and the progress bar go to standard error, and only when it is an interactive "
+    "terminal (TERM set and not dumb; on Windows a console): with standard error redirected to a "
+    "file or a pipe nothing of the progress is written, neither the bar nor its lines, and the "
+    "install runs the same. Results, listings and the closing text go to standard output. Text "
+    "from the services is shown with its control characters escaped and bytes that are not UTF-8 "
+    "replaced.",
     "server ... run installs only when the directory's launch jar is missing or built for another "
     "game version, then starts the server in the same terminal and stays until it ends: Ctrl-C "
     "reaches the server, and a SIGTERM sent to the installer (as containers do) is passed on to "
@@ -79,7 +83,8 @@ constexpr std::array<Entry, 4> k_exit_statuses = {{
     {"0", "Success, also after the help and --version."},
     {"1",
      "The install or listing failed: one line \"Error while running Pellaro Installer CLI: ...\" "
-     "on standard output."},
+     "on standard output. Also when standard output could not be written (a full disk, a closed "
+     "descriptor), then with a line on standard error, even after a successful install."},
     {"2",
      "Usage error (message and usage on standard error), or no arguments (help on standard "
      "error)."},
