@@ -41,6 +41,16 @@ std::expected<std::optional<struct stat>, std::error_code> foreign_owner(
     return info;
 }
 
+// The answer of a chown. A file system that keeps no owners of its own (FAT, exFAT, some network
+// mounts) refuses any change even to root: the files then belong to whoever the mount says, and
+// the install goes on as it did before owners were handed over.
+std::error_code owner_change_result(int status) {
+    if (status == 0 || errno == EPERM || errno == EOPNOTSUPP) {
+        return {};
+    }
+    return last_error();
+}
+
 std::filesystem::path folder_of(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
@@ -100,10 +110,10 @@ std::error_code adopt_folder_owner(const std::filesystem::path& path,
     if (!owner) {
         return owner.error();
     }
-    if (*owner && ::lchown(path.c_str(), (*owner)->st_uid, (*owner)->st_gid) != 0) {
-        return last_error();
+    if (!*owner) {
+        return {};
     }
-    return {};
+    return owner_change_result(::lchown(path.c_str(), (*owner)->st_uid, (*owner)->st_gid));
 }
 
 std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path& target) {
@@ -117,15 +127,17 @@ std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path&
         if (!owner) {
             return owner.error();
         }
-        if (*owner && ::fchown(fd, (*owner)->st_uid, (*owner)->st_gid) != 0) {
-            return last_error();
+        if (!*owner) {
+            return {};
         }
-        return {};
+        return owner_change_result(::fchown(fd, (*owner)->st_uid, (*owner)->st_gid));
     }
     // Owner first: a change of owner clears the set-id bits that the mode then restores.
-    if (running_as_root() && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
-        ::fchown(fd, info.st_uid, info.st_gid) != 0) {
-        return last_error();
+    if (running_as_root() && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
+        if (const std::error_code ec =
+                owner_change_result(::fchown(fd, info.st_uid, info.st_gid))) {
+            return ec;
+        }
     }
     if (::fchmod(fd, info.st_mode & 07777) != 0) {
         return last_error();

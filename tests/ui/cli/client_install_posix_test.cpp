@@ -141,6 +141,32 @@ TEST_F(ClientInstallPosix, RunAsRootKeepsTheFolderOwnersFiles) {
     }
 }
 
+// sudo onto a file system that keeps no owners (FAT on a USB stick): every chown is refused even
+// to root, and the install goes on as it did before owners were handed over.
+TEST_F(ClientInstallPosix, RunAsRootWhereOwnersCannotChangeStillInstalls) {
+    write_file(registry(), R"({"profiles":{}})");
+    chown_tree(dir(), k_user, k_group);
+    std::vector<std::string> args = {"strace",
+                                     "-f",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=chown,fchown,lchown,fchownat",
+                                     "-e",
+                                     "inject=chown,fchown,lchown,fchownat:error=EPERM",
+                                     cli_binary().string()};
+    for (std::string& arg : install_args()) {
+        args.push_back(std::move(arg));
+    }
+    ProcessOptions options;
+    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
+    const ProcessResult result = run_process("/usr/bin/strace", args, options);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(owner_of(dir() / "versions").uid, 0U);
+    EXPECT_TRUE(
+        Json::parse(read_file(registry()))["profiles"].contains("Pellaro Gen2 Fabric 1.8.9"));
+}
+
 // As its owner, the user may not write a read-only registry: found before the old folders go.
 TEST_F(ClientInstallPosix, ReadOnlyRegistryFailsBeforeAnythingIsWritten) {
     write_file(registry(), R"({"profiles":{}})");
