@@ -281,37 +281,46 @@ TEST_F(HttpTest, StopRequestedBeforehandFailsWithoutWaiting) {
 }
 
 // A body past the decoding limit is cut off as soon as the limit is passed, not read to its end.
+// The capped fetches ask for a body twice the limit: what the server counts as sent includes what
+// the loopback socket's buffers hold, and those grow to tens of MiB (tcp_rmem) while a slow client
+// (an instrumented build, a loaded machine) falls behind.
 TEST_F(HttpTest, JsonAndTextBodiesAreCappedWhileBytesAreNot) {
     constexpr std::size_t k_chunk = 1 << 20;
+    constexpr std::size_t k_capped_total = 2 * k_max_decoded_body;
+    constexpr std::size_t k_bytes_total = 80 * k_chunk;
     std::atomic<std::size_t> sent{0};
-    fixture.handle("/huge", [&](const httplib::Request&, httplib::Response& response) {
-        sent = 0;
-        response.set_chunked_content_provider("application/json",
-                                              [&](std::size_t, httplib::DataSink& sink) {
-                                                  static const std::string chunk(k_chunk, ' ');
-                                                  if (sent >= 80 * k_chunk) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  sent += k_chunk;
-                                                  return sink.write(chunk.data(), chunk.size());
-                                              });
-    });
+    auto serve_chunks = [&](const std::string& path, std::size_t total) {
+        fixture.handle(path, [&sent, total](const httplib::Request&, httplib::Response& response) {
+            sent = 0;
+            response.set_chunked_content_provider(
+                "application/json", [&sent, total](std::size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(k_chunk, ' ');
+                    if (sent >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    sent += k_chunk;
+                    return sink.write(chunk.data(), chunk.size());
+                });
+        });
+    };
+    serve_chunks("/huge", k_capped_total);
+    serve_chunks("/large", k_bytes_total);
     std::string want = "body error for url (" + url("/huge") +
                        "): the response body is larger than the limit of 67108864 bytes";
 
     auto tree = get_json_tree_client(client(), url("/huge"));
     std::size_t sent_for_json = sent;
     auto text = get_text_client(client(), url("/huge"));
-    auto bytes = get_bytes_client(client(), url("/huge"));
+    auto bytes = get_bytes_client(client(), url("/large"));
 
     ASSERT_FALSE(tree);
     EXPECT_EQ(tree.error().message(), want);
-    EXPECT_LT(sent_for_json, 80 * k_chunk);
+    EXPECT_LT(sent_for_json, k_capped_total);
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().message(), want);
     ASSERT_TRUE(bytes) << bytes.error().message();
-    EXPECT_EQ(bytes->size(), 80 * k_chunk);
+    EXPECT_EQ(bytes->size(), k_bytes_total);
 }
 
 TEST_F(HttpTest, TextIsDecodedByTheResponseCharset) {
