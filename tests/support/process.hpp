@@ -57,4 +57,10 @@ class CliSpawnArgs {
 ProcessResult run_cli(const std::vector<std::string>& args, const std::string& origin,
                       ProcessOptions options = {});
 
+// Runs the test build of the program under strace, with `strace_options` (the calls to trace, the
+// faults to inject) before it and its output to nowhere; origins as run_cli. POSIX only.
+ProcessResult run_cli_traced(const std::vector<std::string>& strace_options,
+                             const std::vector<std::string>& args, const std::string& origin,
+                             ProcessOptions options = {});
+
 }  // namespace pellaro::testing

@@ -146,21 +146,9 @@ TEST_F(ClientInstallPosix, RunAsRootKeepsTheFolderOwnersFiles) {
 TEST_F(ClientInstallPosix, RunAsRootWhereOwnersCannotChangeStillInstalls) {
     write_file(registry(), R"({"profiles":{}})");
     chown_tree(dir(), k_user, k_group);
-    std::vector<std::string> args = {"strace",
-                                     "-f",
-                                     "-o",
-                                     "/dev/null",
-                                     "-e",
-                                     "trace=chown,fchown,lchown,fchownat",
-                                     "-e",
-                                     "inject=chown,fchown,lchown,fchownat:error=EPERM",
-                                     cli_binary().string()};
-    for (std::string& arg : install_args()) {
-        args.push_back(std::move(arg));
-    }
-    ProcessOptions options;
-    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
-    const ProcessResult result = run_process("/usr/bin/strace", args, options);
+    const ProcessResult result = run_cli_traced({"-e", "trace=chown,fchown,lchown,fchownat", "-e",
+                                                 "inject=chown,fchown,lchown,fchownat:error=EPERM"},
+                                                install_args(), m_service.base_url());
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(owner_of(dir() / "versions").uid, 0U);
     EXPECT_TRUE(
@@ -227,21 +215,9 @@ TEST_F(ClientInstallPosix, FailedFlushLeavesNoShortFileAtItsName) {
     write_file(registry(), R"({"profiles":{}})");
     ASSERT_EQ(install({"--exclude-plix"}).status, 0);
 
-    std::vector<std::string> args = {"strace",
-                                     "-f",
-                                     "-o",
-                                     "/dev/null",
-                                     "-e",
-                                     "trace=fsync,fdatasync",
-                                     "-e",
-                                     "inject=fsync:error=EIO:when=1",
-                                     cli_binary().string()};
-    for (std::string& arg : install_args({"--exclude-plix"})) {
-        args.push_back(std::move(arg));
-    }
-    ProcessOptions options;
-    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
-    const ProcessResult result = run_process("/usr/bin/strace", args, options);
+    const ProcessResult result =
+        run_cli_traced({"-e", "trace=fsync,fdatasync", "-e", "inject=fsync:error=EIO:when=1"},
+                       install_args({"--exclude-plix"}), m_service.base_url());
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_EQ(result.out, std::string(k_error) + vanilla_file().string() +
                               ": Input/output error (os error 5)\n");
@@ -260,21 +236,9 @@ TEST_F(ClientInstallPosix, FailedFlushLeavesNoShortFileAtItsName) {
 TEST_F(ClientInstallPosix, KilledAtTheRegistryFlushKeepsTheOldRegistry) {
     const std::string before = R"({"profiles":{"mine":{"name":"mine"}}})";
     write_file(registry(), before);
-    std::vector<std::string> args = {"strace",
-                                     "-f",
-                                     "-o",
-                                     "/dev/null",
-                                     "-e",
-                                     "trace=fsync",
-                                     "-e",
-                                     "inject=fsync:signal=KILL:when=3",
-                                     cli_binary().string()};
-    for (std::string& arg : install_args({"--exclude-plix"})) {
-        args.push_back(std::move(arg));
-    }
-    ProcessOptions options;
-    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
-    const ProcessResult killed = run_process("/usr/bin/strace", args, options);
+    const ProcessResult killed =
+        run_cli_traced({"-e", "trace=fsync", "-e", "inject=fsync:signal=KILL:when=3"},
+                       install_args({"--exclude-plix"}), m_service.base_url());
     EXPECT_NE(killed.status, 0) << killed.out << killed.err;
     EXPECT_EQ(read_file(registry()), before);
     EXPECT_EQ(temporaries(dir()).size(), 1U);

@@ -573,24 +573,12 @@ TEST_F(ServerCli, TerminateWhileTheServerStartsIsPassedOn) {
 
     // Every thread and process the installer makes comes a second late; the server is left
     // alone once it runs.
-    std::vector<std::string> args = {"-f",
-                                     "--detach-on=execve",
-                                     "-qq",
-                                     "-o",
-                                     "/dev/null",
-                                     "-e",
-                                     "trace=clone,clone3",
-                                     "-e",
-                                     "inject=clone,clone3:delay_exit=1000000",
-                                     "--",
-                                     cli_binary().string()};
-    for (const std::string& arg : server_args()) {
-        args.push_back(arg);
-    }
+    std::vector<std::string> args = server_args();
     args.insert(args.end(), {"--exclude-plix", "run", "--java", server.string()});
-    ProcessOptions options;
-    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
-    const ProcessResult result = run_process(strace, args, options);
+    const ProcessResult result =
+        run_cli_traced({"--detach-on=execve", "-qq", "-e", "trace=clone,clone3", "-e",
+                        "inject=clone,clone3:delay_exit=1000000"},
+                       args, m_service.base_url());
     EXPECT_EQ(result.status, 7) << result.out << result.err;
     EXPECT_TRUE(has_line(result.out, "server: stop request passed on")) << result.out;
 }
