@@ -262,11 +262,13 @@ std::vector<std::string> InstallerForm::loader_version_choices() const {
 }
 
 std::vector<net::Generation> InstallerForm::generation_choices() const {
-    std::vector<net::Generation> generations{net::Generation()};
-    if (m_offer) {
-        for (std::uint32_t n = 1; n <= m_offer->generations.latest; ++n) {
-            generations.emplace_back(n);
-        }
+    std::vector<net::Generation> generations;
+    if (!m_offer) {
+        return generations;
+    }
+    generations.emplace_back();
+    for (std::uint32_t n = 1; n <= m_offer->generations.latest; ++n) {
+        generations.emplace_back(n);
     }
     return generations;
 }

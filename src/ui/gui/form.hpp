@@ -107,7 +107,7 @@ class InstallerForm {
     // show_all_loader_versions (all when none is stable).
     std::vector<std::string> loader_version_choices() const;
     // The generations to offer: absent (the stable one) first, then every number up to the
-    // latest.
+    // latest; none before an offer has loaded.
     std::vector<net::Generation> generation_choices() const;
     const std::string& dir() const;
     // The request that Install runs.

@@ -165,6 +165,12 @@ TEST(InstallerForm, PhasesFollowLoadingInstallingAndTheirOutcomes) {
 }
 
 TEST(InstallerForm, ChoicesStartAtTheDefaultsOfTheOffer) {
+    InstallerForm loading(folders());
+    loading.open();
+    EXPECT_TRUE(loading.game_version_choices().empty());
+    EXPECT_TRUE(loading.generation_choices().empty());
+    EXPECT_FALSE(loading.can_install());
+
     InstallerForm form = ready_form();
     const Choices& c = form.choices();
     EXPECT_EQ(c.kind, InstallKind::client);
