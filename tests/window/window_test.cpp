@@ -147,6 +147,16 @@ class WindowProgram {
         PostMessageW(item(id), WM_KEYUP, key, 0xC0000001);
     }
 
+    // The control that has the keyboard in the window's thread; 0 when none of the window's.
+    int focused() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        const DWORD thread = GetWindowThreadProcessId(m_window, nullptr);
+        if (GetGUIThreadInfo(thread, &info) == 0 || info.hwndFocus == nullptr) {
+            return 0;
+        }
+        return GetDlgCtrlID(info.hwndFocus);
+    }
     // Loaded: the game versions are listed and Install can be pressed.
     bool ready() const { return count(control::game_version) > 0 && enabled(control::install); }
     // Installed or failed: the choices can be changed again.
@@ -435,6 +445,38 @@ TEST_F(InstallerWindow, WithoutTheServiceAMessageAndRetry) {
     EXPECT_FALSE(window.visible(control::retry));
     EXPECT_FALSE(window.visible(control::error));
     EXPECT_EQ(window.selected(control::game_version), "1.14.4");
+}
+
+TEST_F(InstallerWindow, TheKeyboardReachesEveryChoiceInReadingOrder) {
+    WindowProgram window(s_service->base_url());
+    ASSERT_TRUE(wait_until([&] { return window.ready(); }));
+    ASSERT_TRUE(wait_until([&] { return window.focused() == control::kind_client; },
+                           std::chrono::seconds(10)))
+        << "focus on " << window.focused();
+    // Hidden and disabled controls are passed over: the instance and server options belong to
+    // other kinds, the error box is empty.
+    const std::vector<int> order = {
+        control::loader_fabric,
+        control::game_version,
+        control::show_snapshots,
+        control::loader_version,
+        control::show_all_loader_versions,
+        control::folder,
+        control::browse,
+        control::generation,
+        control::include_plix,
+        control::create_profile,
+        control::install,
+        control::kind_client,
+    };
+    for (int expected : order) {
+        SCOPED_TRACE(expected);
+        const int before = window.focused();
+        window.key(before, VK_TAB);
+        EXPECT_TRUE(
+            wait_until([&] { return window.focused() == expected; }, std::chrono::seconds(10)))
+            << "focus on " << window.focused();
+    }
 }
 
 // Only the picture, for a run at another scale (scripts/test-windows sets the DPI).

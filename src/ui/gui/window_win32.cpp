@@ -171,6 +171,10 @@ class Window {
     void received(std::unique_ptr<WorkEvent> event);
     void browse();
     void open_folder();
+    // Whether `control` is one of the window's controls that can take the keyboard now.
+    bool usable(HWND control) const;
+    // Gives the keyboard to what the player most likely wants next in this phase.
+    void focus_next();
 
     void refresh();
     void fill_combo(int id, const std::vector<std::wstring>& items, int selected);
@@ -185,6 +189,7 @@ class Window {
     HWND m_window = nullptr;
     HFONT m_font = nullptr;
     UINT m_dpi = 96;
+    HWND m_last_focus = nullptr;
     // Set while refresh() writes into the controls: their change notices are its own.
     bool m_refreshing = false;
     // What the lists show now, so that a refresh refills a list only when it changed.
@@ -331,7 +336,6 @@ int Window::run() {
     perform(m_form.open());
     refresh();
     ShowWindow(m_window, SW_SHOWNORMAL);
-    SetFocus(item(control::kind_client));
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -374,6 +378,19 @@ LRESULT Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             lay_out();
             return 0;
         }
+        case WM_ACTIVATE:
+            // As a dialog box does: the keyboard goes back to the control that had it.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                m_last_focus = GetFocus();
+            }
+            break;
+        case WM_SETFOCUS:
+            if (usable(m_last_focus)) {
+                SetFocus(m_last_focus);
+            } else {
+                focus_next();
+            }
+            return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
@@ -509,14 +526,25 @@ void Window::received(std::unique_ptr<WorkEvent> event) {
         m_form.install_finished(*result);
     }
     refresh();
-    // The control that had the keyboard may have been disabled meanwhile (Install while it ran).
-    HWND focus = GetFocus();
-    if (focus == nullptr || IsWindowEnabled(focus) == 0) {
-        const int next = IsWindowVisible(item(control::open_folder)) != 0 ? control::open_folder
-                         : IsWindowVisible(item(control::retry)) != 0     ? control::retry
-                                                                          : control::install;
-        SetFocus(item(next));
+    // The control that had the keyboard may have been disabled meanwhile (all of them while
+    // the lists load or an install runs): give it to what the player most likely wants next.
+    if (!usable(GetFocus())) {
+        focus_next();
     }
+}
+
+bool Window::usable(HWND control) const {
+    return control != nullptr && control != m_window && IsChild(m_window, control) != 0 &&
+           IsWindowEnabled(control) != 0 && IsWindowVisible(control) != 0;
+}
+
+void Window::focus_next() {
+    const Phase phase = m_form.phase();
+    const int next = phase == Phase::done          ? control::open_folder
+                     : phase == Phase::load_failed ? control::retry
+                     : phase == Phase::failed      ? control::install
+                                                   : control::kind_client;
+    SetFocus(item(next));
 }
 
 void Window::browse() {
