@@ -107,6 +107,11 @@ Result<InstallationResult> parse(Matches matches) {
 }
 
 int run(const std::vector<std::string>& args) {
+    // A double-click means a player: the installer window serves them, when it is there.
+    if (args.size() <= 1 && console::started_from_desktop(console::launch_facts()) &&
+        console::start_window_program()) {
+        return 0;
+    }
     auto matched = match_command_line(args);
     if (auto* exit = std::get_if<ParserExit>(&matched)) {
         print(stdout, exit->out);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/cli/help_formatter.hpp"
+#include "ui/cli/option_ids.hpp"
 #include "ui/locations.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -100,45 +101,49 @@ void TreeBuilder::build(CLI::App& top) {
 }
 
 CLI::App& TreeBuilder::add_client(CLI::App& top) {
-    CLI::App& client =
-        *top.add_subcommand("client", "Client installation for the official launcher");
+    CLI::App& client = *top.add_subcommand(std::string(command::client),
+                                           "Client installation for the official launcher");
     client.alias("--client");
-    add_value(client, "-d,--dir", "DIR", "Installation directory")
+    add_value(client, option_names("d", option::dir), "DIR", "Installation directory")
         ->default_str(ui::dot_minecraft_location());
-    add_boolean(client, "-p,--generate-profile", "Whether to generate a launch profile", "true");
+    add_boolean(client, option_names("p", option::generate_profile),
+                "Whether to generate a launch profile", "true");
     return add_arguments(client);
 }
 
 CLI::App& TreeBuilder::add_mmc(CLI::App& top) {
-    CLI::App& mmc = *top.add_subcommand("mmc", "Generate an instance for MultiMC/PrismLauncher");
+    CLI::App& mmc = *top.add_subcommand(std::string(command::mmc),
+                                        "Generate an instance for MultiMC/PrismLauncher");
     mmc.alias("prism");
     mmc.alias("--mmc");
     mmc.alias("--prism");
-    add_value(mmc, "-d,--dir", "DIR", "Output directory")->default_str(ui::current_location());
-    add_boolean(mmc, "-z,--generate-zip",
+    add_value(mmc, option_names("d", option::dir), "DIR", "Output directory")
+        ->default_str(ui::current_location());
+    add_boolean(mmc, option_names("z", option::generate_zip),
                 "Whether to generate an instance zip instead of installing an instance into the "
                 "directory",
                 "true");
-    add_boolean(mmc, "-c,--copy-profile-path",
+    add_boolean(mmc, option_names("c", option::copy_profile_path),
                 "Whether to copy the path of the generated profile to the clipboard", "false");
     return add_arguments(mmc);
 }
 
 CLI::App& TreeBuilder::add_server(CLI::App& top) {
-    CLI::App& server = *top.add_subcommand("server", "Server installation");
+    CLI::App& server = *top.add_subcommand(std::string(command::server), "Server installation");
     server.alias("--server");
     server.require_subcommand(0, 1);
-    add_value(server, "-d,--dir", "DIR", "Installation directory")
+    add_value(server, option_names("d", option::dir), "DIR", "Installation directory")
         ->default_str(ui::server_location());
-    add_flag(server, "--download-minecraft,--download-server,--download",
+    add_flag(server, option_names("", option::download_minecraft) + ",--download-server,--download",
              "Whether to download the minecraft server jar");
     m_formatter.hide("--download-server");
     m_formatter.hide("--download");
 
-    CLI::App& run = *server.add_subcommand("run", "Install and run the server");
-    add_value(run, "--args", "ARGS", "Java arguments to pass to the server (before the server jar)",
-              Empty::allowed);
-    add_value(run, "--java", "PATH", "The java binary to use to run the server");
+    CLI::App& run = *server.add_subcommand(std::string(command::run), "Install and run the server");
+    add_value(run, option_names("", option::args), "ARGS",
+              "Java arguments to pass to the server (before the server jar)", Empty::allowed);
+    add_value(run, option_names("", option::java), "PATH",
+              "The java binary to use to run the server");
 
     add_arguments(server);
     return server;
@@ -172,16 +177,20 @@ CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
 
 CLI::App& TreeBuilder::add_arguments(CLI::App& command) {
     add_gen_argument(command);
-    add_value(command, "-m,--minecraft-version", "VERSION", "Minecraft version to use")->required();
+    add_value(command, option_names("m", option::minecraft_version), "VERSION",
+              "Minecraft version to use")
+        ->required();
     add_loader_type(command);
-    add_value(command, "--loader-version", "VERSION", "Loader version to use")
+    add_value(command, option_names("", option::loader_version), "VERSION", "Loader version to use")
         ->default_str("latest");
-    add_flag(command, "--exclude-plix", "Do not include Plix (Cross-Intermediary Remapper)");
+    add_flag(command, option_names("", option::exclude_plix),
+             "Do not include Plix (Cross-Intermediary Remapper)");
     return command;
 }
 
 CLI::App& TreeBuilder::add_gen_argument(CLI::App& command) {
-    add_value(command, "--gen,--generation", "GENERATION", "The Intermediary Generation (Verdane)")
+    add_value(command, option_names("", option::gen) + ",--generation", "GENERATION",
+              "The Intermediary Generation (Verdane)")
         ->check(unsigned_32());
     m_formatter.hide("--generation");
     return command;
@@ -189,9 +198,10 @@ CLI::App& TreeBuilder::add_gen_argument(CLI::App& command) {
 
 CLI::Option* TreeBuilder::add_loader_type(CLI::App& command) {
     // check(), not transform(): the text stays as typed ("QUILT"); its readers ignore case.
-    CLI::Option* option = add_value(command, "--loader-type", "TYPE", "Loader type to use")
-                              ->default_str("fabric")
-                              ->check(CLI::IsMember({"fabric", "quilt"}, CLI::ignore_case));
+    CLI::Option* option =
+        add_value(command, option_names("", option::loader_type), "TYPE", "Loader type to use")
+            ->default_str("fabric")
+            ->check(CLI::IsMember({"fabric", "quilt"}, CLI::ignore_case));
     m_formatter.set_accepted_values(option, {"fabric", "quilt"});
     return option;
 }

@@ -45,6 +45,11 @@ LaunchFacts launch_facts();
 // qualifies.
 bool started_from_desktop(const LaunchFacts& facts);
 
+// Starts the installer window's program when it sits beside this program's file (Windows) and
+// answers whether it started; this program then has nothing left to show. Elsewhere there is no
+// such program: false.
+bool start_window_program();
+
 // Blocks until Enter is pressed on the console (keys pressed before the call do not count), or
 // standard input ends.
 void wait_for_enter();

@@ -27,6 +27,10 @@ LaunchFacts launch_facts() {
     return {};
 }
 
+bool start_window_program() {
+    return false;
+}
+
 void wait_for_enter() {
     int c = 0;
     do {

@@ -6,10 +6,12 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ui/cli/console.hpp"
 #include "util/wide.hpp"
+#include "version.hpp"
 
 namespace pellaro::cli::console {
 namespace {
@@ -56,6 +58,23 @@ unsigned console_process_count() {
     return GetConsoleProcessList(ids.data(), static_cast<DWORD>(ids.size()));
 }
 
+// This program's own file; empty when the system does not tell it.
+std::wstring own_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (got == 0) {
+            return {};
+        }
+        if (got < path.size()) {
+            path.resize(got);
+            return path;
+        }
+        // Cut short: a long path; try again with room for it.
+        path.resize(path.size() * 2);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -87,6 +106,30 @@ LaunchFacts launch_facts() {
                       .error_is_console = is_console(STD_ERROR_HANDLE)};
     find_parent(facts);
     return facts;
+}
+
+bool start_window_program() {
+    std::wstring path = own_path();
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return false;
+    }
+    path = path.substr(0, slash + 1) + util::widen(k_window_program);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    std::wstring command_line = L"\"" + path + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &process) == 0) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }
 
 void wait_for_enter() {

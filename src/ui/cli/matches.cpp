@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "ui/cli/option_ids.hpp"
+
 namespace pellaro::cli {
 
 std::optional<std::string_view> Matches::value(std::string_view id) const {
@@ -38,7 +40,7 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 }
 
 Result<net::Generation> read_generation(const Matches& matches) {
-    auto text = matches.value("gen");
+    auto text = matches.value(option::gen);
     if (!text) {
         return net::Generation();
     }

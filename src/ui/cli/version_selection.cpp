@@ -1,96 +1,25 @@
 #include "ui/cli/version_selection.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "ui/cli/option_ids.hpp"
 
 namespace pellaro::cli {
-namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-net::meta::Side other_side(net::meta::Side side) {
-    return side == net::meta::Side::client ? net::meta::Side::server : net::meta::Side::client;
-}
-
-}  // namespace
-
-std::string_view side_name(net::meta::Side side) {
-    return side == net::meta::Side::client ? "client" : "server";
-}
-
-Result<MinecraftInformation> get_minecraft_information(net::Generation generation) {
-    TRY_ASSIGN(auto manifest, net::fetch_version_manifest(generation));
-    TRY_ASSIGN(auto intermediaries, net::fetch_intermediary_versions(generation));
-    MinecraftInformation information;
-    for (net::IntermediaryVersion& intermediary : intermediaries) {
-        std::string key = intermediary.version;
-        information.intermediary_versions.insert_or_assign(std::move(key), std::move(intermediary));
-    }
-    const auto& mapped = information.intermediary_versions;
-    for (net::MinecraftVersion& version : manifest.versions) {
-        if (mapped.contains(version.id) || mapped.contains(version.id + "-client") ||
-            mapped.contains(version.id + "-server")) {
-            information.versions.push_back(std::move(version));
-        }
-    }
-    return information;
-}
 
 Result<ChosenVersion> get_minecraft_version(const Matches& matches, net::meta::Side side) {
     TRY_ASSIGN(auto generation, read_generation(matches));
     TRY_ASSIGN(auto information, get_minecraft_information(generation));
-    TRY_ASSIGN(auto typed, read_text(matches, "minecraft-version"));
-    const auto& mapped = information.intermediary_versions;
-    for (const net::MinecraftVersion& version : information.versions) {
-        if (version.id != typed) {
-            continue;
-        }
-        for (const std::string& key :
-             {version.id, version.id + "-" + std::string(side_name(side))}) {
-            if (auto found = mapped.find(key); found != mapped.end()) {
-                return ChosenVersion{version, found->second};
-            }
-        }
-        std::string_view other = side_name(other_side(side));
-        if (mapped.contains(version.id + "-" + std::string(other))) {
-            return fail("Cannot install " + typed + " for the " + std::string(side_name(side)) +
-                        "! This version is " + std::string(other) + "-only!");
-        }
-    }
-    return fail("Could not find Minecraft version " + typed + " among supported versions!");
+    TRY_ASSIGN(auto typed, read_text(matches, option::minecraft_version));
+    return ui::choose_minecraft_version(information, typed, side);
 }
 
 Result<net::LoaderType> get_loader_type(const Matches& matches) {
-    TRY_ASSIGN(auto text, read_text(matches, "loader-type"));
-    if (equals_ignoring_ascii_case(text, "fabric")) {
-        return net::LoaderType::fabric;
-    }
-    if (equals_ignoring_ascii_case(text, "quilt")) {
-        return net::LoaderType::quilt;
-    }
-    return fail("Unsupported loader type!");
+    TRY_ASSIGN(auto text, read_text(matches, option::loader_type));
+    return ui::parse_loader_type(text);
 }
 
 Result<net::LoaderVersion> get_loader_version(const Matches& matches,
                                               const std::vector<net::LoaderVersion>& versions) {
-    TRY_ASSIGN(auto asked, read_text(matches, "loader-version"));
-    if (asked == "latest") {
-        if (versions.empty()) {
-            return fail("Failed to find loader version in list");
-        }
-        return versions.front();
-    }
-    auto found = std::find_if(versions.begin(), versions.end(),
-                              [&](const net::LoaderVersion& v) { return v.version == asked; });
-    if (found == versions.end()) {
-        return fail("Could not find loader version: " + asked);
-    }
-    return *found;
+    TRY_ASSIGN(auto asked, read_text(matches, option::loader_version));
+    return ui::choose_loader_version(asked, versions);
 }
 
 }  // namespace pellaro::cli

@@ -1,38 +1,24 @@
 #pragma once
-// Turns the version options of an install command into concrete records. Every call makes its
-// requests again, one after the other, on the calling thread; nothing is cached.
+// The version options of a matched command line turned into concrete records, through the
+// selection that every front end shares (ui/version_selection.hpp). Every call makes its requests
+// again, one after the other, on the calling thread; nothing is cached.
 
-#include <map>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors.hpp"
-#include "net/manifest.hpp"
-#include "net/meta.hpp"
 #include "ui/cli/matches.hpp"
+#include "ui/version_selection.hpp"
 
 namespace pellaro::cli {
 
-// The supported game versions of one generation.
-struct MinecraftInformation {
-    // Manifest versions with an intermediary mapping (id, id-client or id-server), manifest order.
-    std::vector<net::MinecraftVersion> versions;
-    // Every intermediary version of the generation by its "version" (a later one replaces).
-    std::map<std::string, net::IntermediaryVersion, std::less<>> intermediary_versions;
-};
+using ui::ChosenVersion;
+using ui::get_minecraft_information;
+using ui::MinecraftInformation;
+using ui::side_name;
 
-// A game version with the intermediary mapping chosen for one side.
-struct ChosenVersion {
-    net::MinecraftVersion game_version;
-    net::IntermediaryVersion intermediary_version;
-};
-
-// Fetches the manifest, then the intermediary versions of `generation`; either failure is
-// returned unchanged.
-Result<MinecraftInformation> get_minecraft_information(net::Generation generation);
-
-// The game version named exactly by "minecraft-version" with its mapping for `side` (the plain
-// id, else id-<side>); fails when it is mapped only for the other side or not supported.
+// The game version named exactly by "minecraft-version" of the generation "gen", with its
+// mapping for `side`; fails when it is mapped only for the other side or not supported.
 Result<ChosenVersion> get_minecraft_version(const Matches& matches, net::meta::Side side);
 
 // "loader-type", compared without regard to ASCII case.
@@ -42,8 +28,5 @@ Result<net::LoaderType> get_loader_type(const Matches& matches);
 // first entry with exactly that version.
 Result<net::LoaderVersion> get_loader_version(const Matches& matches,
                                               const std::vector<net::LoaderVersion>& versions);
-
-// "client" / "server".
-std::string_view side_name(net::meta::Side side);
 
 }  // namespace pellaro::cli

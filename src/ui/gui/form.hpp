@@ -1,0 +1,144 @@
+#pragma once
+// The installer window without its windows: what the player has chosen, what there is to choose
+// from, and where the window stands (loading → ready → installing → done or failed). The view
+// shows what this model says, forwards every change of a control to it, and carries out the work
+// that a transition asks for (loading the offer, running an install) on a worker thread, feeding
+// the outcome back. Platform-free; used from the window's thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/install_inputs.hpp"
+#include "errors.hpp"
+#include "progress.hpp"
+#include "ui/gui/offer.hpp"
+#include "ui/install_request.hpp"
+
+namespace pellaro::gui {
+
+enum class Phase {
+    loading,      // the offer is being fetched; nothing can be chosen yet
+    load_failed,  // the offer could not be fetched: a message and Retry
+    ready,        // choose and install
+    installing,   // every choice is locked; progress is shown
+    done,         // installed: the closing text and Open folder; choices can change again
+    failed,       // the installer's error is shown; choices can change again
+};
+
+// The default folders per kind, as the platform's front end finds them.
+struct DefaultFolders {
+    std::string client;  // the official launcher's folder
+    std::string mmc;     // where an instance (zip or folder) is written
+    std::string server;  // the server's folder
+};
+
+enum class InstanceForm { zip, folder };
+
+// The player's choices. The version texts are ids from the offer's lists (empty when the list
+// has none).
+struct Choices {
+    ui::InstallKind kind = ui::InstallKind::client;
+    net::LoaderType loader = net::LoaderType::fabric;
+    std::string game_version;
+    bool show_snapshots = false;  // every supported version, not only releases
+    std::string loader_version;
+    bool show_all_loader_versions = false;  // betas too, not only stable versions
+    net::Generation generation;             // absent: the stable generation
+    bool include_plix = true;
+    bool create_profile = true;                      // client
+    InstanceForm instance_form = InstanceForm::zip;  // mmc
+    bool download_server_jar = true;                 // server
+    std::string client_dir;
+    std::string mmc_dir;
+    std::string server_dir;
+};
+
+// What the view must start after a transition.
+enum class Work { none, load_offer, install };
+
+class InstallerForm {
+  public:
+    explicit InstallerForm(DefaultFolders folders);
+
+    // --- Transitions. Each answers the work to start (load_offer: load_offer(generation());
+    // install: do_install(request())). Changes outside ready, done and failed are ignored.
+
+    // The window has opened: loading.
+    Work open();
+    // The offer has been fetched (ready, with every choice fitted to it) or not (load_failed).
+    void offer_loaded(Result<Offer> offer);
+    // load_failed → loading.
+    Work retry();
+    // Choices. A change in done or failed goes back to ready.
+    Work set_kind(ui::InstallKind kind);
+    Work set_loader(net::LoaderType loader);
+    Work set_game_version(std::string id);
+    Work set_show_snapshots(bool on);
+    Work set_loader_version(std::string version);
+    Work set_show_all_loader_versions(bool on);
+    // A different generation needs the offer of that generation: loading. Also allowed after a
+    // failed load.
+    Work set_generation(net::Generation generation);
+    Work set_include_plix(bool on);
+    Work set_create_profile(bool on);
+    Work set_instance_form(InstanceForm form);
+    Work set_download_server_jar(bool on);
+    // The folder of the current kind; each kind keeps its own.
+    Work set_dir(std::string dir);
+    // Install (when can_install()): installing.
+    Work install();
+    // One update from the running install.
+    void progress(const ProgressUpdate& update);
+    // The install has ended: done or failed.
+    void install_finished(const Result<actions::InstallationResult>& result);
+
+    // --- What the view shows.
+    Phase phase() const { return m_phase; }
+    const Choices& choices() const { return m_choices; }
+    // Whether the choices can be changed (ready, done, failed).
+    bool editable() const;
+    bool can_install() const;
+    // The game versions to list for the kind's side (releases unless show_snapshots), in the
+    // service's order.
+    std::vector<std::string> game_version_choices() const;
+    // The loader versions of the chosen loader, newest first: the stable ones unless
+    // show_all_loader_versions (all when none is stable).
+    std::vector<std::string> loader_version_choices() const;
+    // The generations to offer: absent (the stable one) first, then every number up to the
+    // latest; none before an offer has loaded.
+    std::vector<net::Generation> generation_choices() const;
+    const std::string& dir() const;
+    // The request that Install runs.
+    ui::InstallRequest request() const;
+    // The generation the offer is loaded for.
+    net::Generation generation() const { return m_choices.generation; }
+    // The stable generation of the loaded offer (0 before it is loaded).
+    std::uint32_t stable_generation() const;
+    // The line under the choices, translated: loading, the last progress text, the closing text
+    // or the failure.
+    std::string status_text() const;
+    // The error of load_failed or failed, as the installer gave it; empty otherwise.
+    const std::string& error() const { return m_error; }
+    // Progress from 0 to 100.
+    int progress_percent() const { return m_percent; }
+    // The folder that Open folder shows after an install.
+    std::string installed_folder() const { return m_installed_folder; }
+
+  private:
+    Work change();
+    void fit_game_version();
+    void fit_loader_version();
+    std::string& dir_of(ui::InstallKind kind);
+
+    Phase m_phase = Phase::loading;
+    Choices m_choices;
+    std::optional<Offer> m_offer;
+    std::string m_error;
+    std::string m_progress_text;
+    int m_percent = 0;
+    std::string m_installed_folder;
+};
+
+}  // namespace pellaro::gui

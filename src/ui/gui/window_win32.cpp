@@ -1,0 +1,732 @@
+// The installer window on Windows: plain Win32 controls (common controls 6 through the
+// manifest), laid out in code at the monitor's DPI, driven by the InstallerForm model. Work runs
+// on background threads (background.hpp), which post what they produce to the window.
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+// clang-format on
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "i18n/i18n.hpp"
+#include "net/meta.hpp"
+#include "ui/gui/background.hpp"
+#include "ui/gui/form.hpp"
+#include "ui/gui/locale.hpp"
+#include "ui/gui/window.hpp"
+#include "ui/locations.hpp"
+#include "util/utf8.hpp"
+#include "util/wide.hpp"
+
+namespace pellaro::gui {
+namespace {
+
+// A WorkEvent* in lParam, owned by the message from then on.
+constexpr UINT k_work_event = WM_APP + 1;
+
+// Layout in device-independent pixels (96 per inch), scaled to the window's DPI.
+constexpr int k_width = 600;
+constexpr int k_margin = 12;
+constexpr int k_label_width = 176;
+constexpr int k_field_x = k_margin + k_label_width + 8;
+constexpr int k_row = 28;
+constexpr int k_line = 23;
+
+std::wstring text_of(std::string_view key) {
+    return util::widen(i18n::translate(key));
+}
+
+// The folder the shell keeps for `id`; empty when it has none.
+std::string known_folder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::string text;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
+        text = util::narrow(path);
+    }
+    CoTaskMemFree(path);
+    return text;
+}
+
+DefaultFolders default_folders() {
+    const std::string desktop = known_folder(FOLDERID_Desktop);
+    const std::string base = desktop.empty() ? ui::current_location() : desktop;
+    return {ui::dot_minecraft_location(), base,
+            util::path_text(util::path_from_utf8(base) / "Pellaro Server")};
+}
+
+// The catalogue's locale for the user's display language.
+void choose_language() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const LCID lcid = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+    if (LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
+        i18n::set_locale(catalogue_locale(util::narrow(name)));
+    } else {
+        i18n::set_locale("en");
+    }
+}
+
+// Control texts hold the catalogue's access-key ampersands; a static label that shows a path
+// or a message would take them as access keys too: those are made with SS_NOPREFIX.
+struct ControlSpec {
+    int id;
+    const wchar_t* window_class;
+    DWORD style;
+    const char* key;  // catalogue key of the text; nullptr for none
+};
+
+constexpr DWORD k_child = WS_CHILD | WS_VISIBLE;
+
+// In keyboard order: a label always comes just before its control, so that screen readers
+// name the control by it.
+const ControlSpec k_controls[] = {
+    {control::kind_label, WC_STATICW, k_child, "gui.info.kind_label"},
+    {control::kind_client, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+     "gui.info.kind_client"},
+    {control::kind_mmc, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON, "gui.info.kind_mmc"},
+    {control::kind_server, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON, "gui.info.kind_server"},
+    {control::instance_zip, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+     "gui.info.instance_zip"},
+    {control::instance_folder, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON,
+     "gui.info.instance_folder"},
+    {control::download_server_jar, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP,
+     "gui.info.download_server_jar"},
+    {control::loader_label, WC_STATICW, k_child | WS_GROUP, "gui.info.loader"},
+    {control::loader_fabric, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+     nullptr},
+    {control::loader_quilt, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON, nullptr},
+    {control::game_version_label, WC_STATICW, k_child | WS_GROUP, "gui.info.game_version"},
+    {control::game_version, WC_COMBOBOXW, k_child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     nullptr},
+    {control::show_snapshots, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_TABSTOP,
+     "gui.info.show_snapshots"},
+    {control::loader_version_label, WC_STATICW, k_child, "gui.info.loader_version"},
+    {control::loader_version, WC_COMBOBOXW, k_child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     nullptr},
+    {control::show_all_loader_versions, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_TABSTOP,
+     "gui.info.show_all_loader_versions"},
+    {control::folder_label, WC_STATICW, k_child, "gui.info.folder"},
+    {control::folder, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
+    {control::browse, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.browse"},
+    {control::advanced, WC_BUTTONW, k_child | BS_GROUPBOX, "gui.info.advanced"},
+    {control::generation_label, WC_STATICW, k_child, "gui.info.generation"},
+    {control::generation, WC_COMBOBOXW, k_child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
+     nullptr},
+    {control::include_plix, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_TABSTOP,
+     "gui.info.include_plix"},
+    {control::create_profile, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_TABSTOP,
+     "gui.info.create_profile"},
+    {control::progress, PROGRESS_CLASSW, k_child, nullptr},
+    {control::status, WC_STATICW, k_child | SS_NOPREFIX, nullptr},
+    {control::error, WC_EDITW,
+     k_child | WS_BORDER | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+     nullptr},
+    {control::retry, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.retry"},
+    {control::open_folder, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP,
+     "gui.info.open_folder"},
+    {control::install, WC_BUTTONW, k_child | BS_DEFPUSHBUTTON | WS_TABSTOP, "gui.info.install"},
+};
+
+// Where each control goes, in DIPs.
+struct Place {
+    int id;
+    int x, y, width, height;
+};
+
+// An edit control shows line breaks only as CR LF.
+std::wstring with_crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' && (out.empty() || out.back() != '\r')) {
+            out += '\r';
+        }
+        out += c;
+    }
+    return util::widen(out);
+}
+
+class Window {
+  public:
+    Window() : m_form(default_folders()) {}
+
+    int run();
+
+  private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+    void create_controls();
+    std::vector<Place> places(int& height) const;
+    void lay_out();
+    void apply_dpi(UINT dpi);
+    int scale(int dips) const { return MulDiv(dips, static_cast<int>(m_dpi), 96); }
+
+    void command(int id, int code);
+    void perform(Work work);
+    void received(std::unique_ptr<WorkEvent> event);
+    void browse();
+    void open_folder();
+    // Whether `control` is one of the window's controls that can take the keyboard now.
+    bool usable(HWND control) const;
+    // Gives the keyboard to what the player most likely wants next in this phase.
+    void focus_next();
+
+    void refresh();
+    void fill_combo(int id, const std::vector<std::wstring>& items, int selected);
+    void show(int id, bool visible);
+    void enable(int id, bool enabled);
+    void check(int id, bool on);
+    bool checked(int id) const;
+    std::string combo_text(int id) const;
+    HWND item(int id) const { return GetDlgItem(m_window, id); }
+
+    InstallerForm m_form;
+    HWND m_window = nullptr;
+    HFONT m_font = nullptr;
+    UINT m_dpi = 96;
+    HWND m_last_focus = nullptr;
+    // Set while refresh() writes into the controls: their change notices are its own.
+    bool m_refreshing = false;
+    // What the lists show now, so that a refresh refills a list only when it changed.
+    std::vector<std::wstring> m_shown_game_versions;
+    std::vector<std::wstring> m_shown_loader_versions;
+    std::vector<std::wstring> m_shown_generations;
+};
+
+std::vector<Place> Window::places(int& height) const {
+    std::vector<Place> out;
+    int y = k_margin;
+    const int right = k_width - k_margin;
+    const int full = right - k_margin;
+    out.push_back({control::kind_label, k_margin, y + 4, full, 18});
+    y += 24;
+    out.push_back({control::kind_client, k_margin + 8, y, full - 8, k_line});
+    y += k_row - 2;
+    out.push_back({control::kind_mmc, k_margin + 8, y, k_label_width + 30, k_line});
+    out.push_back({control::instance_zip, k_field_x + 40, y, 190, k_line});
+    out.push_back({control::instance_folder, k_field_x + 236, y, right - k_field_x - 236, k_line});
+    y += k_row - 2;
+    out.push_back({control::kind_server, k_margin + 8, y, k_label_width + 30, k_line});
+    out.push_back(
+        {control::download_server_jar, k_field_x + 40, y, right - k_field_x - 40, k_line});
+    y += k_row + 10;
+    out.push_back({control::loader_label, k_margin, y + 4, k_label_width, 18});
+    out.push_back({control::loader_fabric, k_field_x, y, 110, k_line});
+    out.push_back({control::loader_quilt, k_field_x + 120, y, 110, k_line});
+    y += k_row + 2;
+    out.push_back({control::game_version_label, k_margin, y + 4, k_label_width, 18});
+    out.push_back({control::game_version, k_field_x, y, 140, 240});
+    out.push_back({control::show_snapshots, k_field_x + 150, y, right - k_field_x - 150, k_line});
+    y += k_row + 2;
+    out.push_back({control::loader_version_label, k_margin, y + 4, k_label_width, 18});
+    out.push_back({control::loader_version, k_field_x, y, 140, 240});
+    out.push_back(
+        {control::show_all_loader_versions, k_field_x + 150, y, right - k_field_x - 150, k_line});
+    y += k_row + 2;
+    out.push_back({control::folder_label, k_margin, y + 4, k_label_width, 18});
+    out.push_back({control::folder, k_field_x, y, right - k_field_x - 104, k_line});
+    out.push_back({control::browse, right - 96, y - 1, 96, k_line + 2});
+    y += k_row + 10;
+    const int group_top = y;
+    y += 22;
+    out.push_back({control::generation_label, k_margin + 10, y + 4, k_label_width - 10, 18});
+    out.push_back({control::generation, k_field_x, y, 140, 240});
+    y += k_row + 2;
+    out.push_back({control::include_plix, k_margin + 10, y, full - 20, k_line});
+    y += k_row - 2;
+    out.push_back({control::create_profile, k_margin + 10, y, full - 20, k_line});
+    y += k_row + 4;
+    out.push_back({control::advanced, k_margin, group_top, full, y - group_top});
+    y += 12;
+    out.push_back({control::progress, k_margin, y, full, 18});
+    y += 26;
+    out.push_back({control::status, k_margin, y, full, 52});
+    y += 56;
+    out.push_back({control::error, k_margin, y, full, 64});
+    y += 72;
+    out.push_back({control::retry, k_margin, y, 120, 28});
+    out.push_back({control::open_folder, k_margin, y, 160, 28});
+    out.push_back({control::install, right - 120, y, 120, 28});
+    height = y + 28 + k_margin;
+    return out;
+}
+
+void Window::create_controls() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const ControlSpec& spec : k_controls) {
+        std::wstring text = spec.key != nullptr ? text_of(spec.key) : std::wstring();
+        HWND control =
+            CreateWindowExW(0, spec.window_class, text.c_str(), spec.style, 0, 0, 0, 0, m_window,
+                            reinterpret_cast<HMENU>(INT_PTR{spec.id}), instance, nullptr);
+        (void)control;
+    }
+    SetWindowTextW(
+        item(control::loader_fabric),
+        util::widen("&" + std::string(net::loader_display_name(net::LoaderType::fabric))).c_str());
+    SetWindowTextW(
+        item(control::loader_quilt),
+        util::widen("&" + std::string(net::loader_display_name(net::LoaderType::quilt))).c_str());
+    SendMessageW(item(control::progress), PBM_SETRANGE32, 0, 100);
+}
+
+void Window::apply_dpi(UINT dpi) {
+    m_dpi = dpi == 0 ? 96 : dpi;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, m_dpi);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    for (HWND child = GetWindow(m_window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    if (m_font != nullptr) {
+        DeleteObject(m_font);
+    }
+    m_font = font;
+}
+
+void Window::lay_out() {
+    int height = 0;
+    const auto placed = places(height);
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(placed.size()));
+    for (const Place& p : placed) {
+        batch = DeferWindowPos(batch, item(p.id), nullptr, scale(p.x), scale(p.y), scale(p.width),
+                               scale(p.height), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    EndDeferWindowPos(batch);
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+int Window::run() {
+    INITCOMMONCONTROLSEX common{sizeof common, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&common);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &Window::procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window_class.hIconSm = window_class.hIcon;
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = k_window_class;
+    RegisterClassExW(&window_class);
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    m_window =
+        CreateWindowExW(0, k_window_class, text_of("gui.info.window_title").c_str(), style,
+                        CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, this);
+    if (m_window == nullptr) {
+        return 1;
+    }
+    create_controls();
+    apply_dpi(GetDpiForWindow(m_window));
+    int height = 0;
+    places(height);
+    RECT frame{0, 0, scale(k_width), scale(height)};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, 0, m_dpi);
+    SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    lay_out();
+    perform(m_form.open());
+    refresh();
+    ShowWindow(m_window, SW_SHOWNORMAL);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab, Enter, Esc and access keys, as in a dialog box.
+        if (IsDialogMessageW(m_window, &message) == 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK Window::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->m_window == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_COMMAND:
+            command(LOWORD(wparam), HIWORD(wparam));
+            return 0;
+        case k_work_event:
+            received(std::unique_ptr<WorkEvent>(reinterpret_cast<WorkEvent*>(lparam)));
+            return 0;
+        case WM_DPICHANGED: {
+            apply_dpi(HIWORD(wparam));
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(m_window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            lay_out();
+            return 0;
+        }
+        case WM_ACTIVATE:
+            // As a dialog box does: the keyboard goes back to the control that had it.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                m_last_focus = GetFocus();
+            }
+            break;
+        case WM_SETFOCUS:
+            if (usable(m_last_focus)) {
+                SetFocus(m_last_focus);
+            } else {
+                focus_next();
+            }
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(m_window, message, wparam, lparam);
+}
+
+void Window::command(int id, int code) {
+    if (m_refreshing) {
+        return;
+    }
+    Work work = Work::none;
+    switch (id) {
+        case control::close:
+            DestroyWindow(m_window);
+            return;
+        case control::install:
+            work = m_form.install();
+            break;
+        case control::retry:
+            work = m_form.retry();
+            break;
+        case control::browse:
+            browse();
+            break;
+        case control::open_folder:
+            open_folder();
+            return;
+        case control::kind_client:
+        case control::kind_mmc:
+        case control::kind_server:
+            work = m_form.set_kind(id == control::kind_client ? ui::InstallKind::client
+                                   : id == control::kind_mmc  ? ui::InstallKind::mmc
+                                                              : ui::InstallKind::server);
+            break;
+        case control::instance_zip:
+        case control::instance_folder:
+            work = m_form.set_instance_form(id == control::instance_zip ? InstanceForm::zip
+                                                                        : InstanceForm::folder);
+            break;
+        case control::download_server_jar:
+            work = m_form.set_download_server_jar(checked(id));
+            break;
+        case control::loader_fabric:
+        case control::loader_quilt:
+            work = m_form.set_loader(id == control::loader_fabric ? net::LoaderType::fabric
+                                                                  : net::LoaderType::quilt);
+            break;
+        case control::game_version:
+            if (code != CBN_SELCHANGE) {
+                return;
+            }
+            work = m_form.set_game_version(combo_text(id));
+            break;
+        case control::show_snapshots:
+            work = m_form.set_show_snapshots(checked(id));
+            break;
+        case control::loader_version:
+            if (code != CBN_SELCHANGE) {
+                return;
+            }
+            work = m_form.set_loader_version(combo_text(id));
+            break;
+        case control::show_all_loader_versions:
+            work = m_form.set_show_all_loader_versions(checked(id));
+            break;
+        case control::generation: {
+            if (code != CBN_SELCHANGE) {
+                return;
+            }
+            const auto index = SendMessageW(item(id), CB_GETCURSEL, 0, 0);
+            const auto choices = m_form.generation_choices();
+            if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) {
+                return;
+            }
+            work = m_form.set_generation(choices[static_cast<std::size_t>(index)]);
+            break;
+        }
+        case control::include_plix:
+            work = m_form.set_include_plix(checked(id));
+            break;
+        case control::create_profile:
+            work = m_form.set_create_profile(checked(id));
+            break;
+        case control::folder: {
+            if (code != EN_CHANGE) {
+                return;
+            }
+            const int length = GetWindowTextLengthW(item(id));
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            GetWindowTextW(item(id), text.data(), length + 1);
+            text.resize(static_cast<std::size_t>(length));
+            work = m_form.set_dir(util::narrow(text));
+            break;
+        }
+        default:
+            return;
+    }
+    perform(work);
+    refresh();
+}
+
+void Window::perform(Work work) {
+    HWND window = m_window;
+    // Runs on the worker's thread: hands the event to the window's queue. A window that is
+    // already gone cannot take it; then it is dropped here.
+    Notify notify = [window](WorkEvent event) {
+        auto owned = std::make_unique<WorkEvent>(std::move(event));
+        if (PostMessageW(window, k_work_event, 0, reinterpret_cast<LPARAM>(owned.get())) != 0) {
+            owned.release();
+        }
+    };
+    switch (work) {
+        case Work::none:
+            return;
+        case Work::load_offer:
+            start_loading(m_form.generation(), std::move(notify));
+            return;
+        case Work::install:
+            start_install(m_form.request(), std::move(notify));
+            return;
+    }
+}
+
+void Window::received(std::unique_ptr<WorkEvent> event) {
+    if (auto* offer = std::get_if<Result<Offer>>(event.get())) {
+        m_form.offer_loaded(std::move(*offer));
+    } else if (auto* update = std::get_if<ProgressUpdate>(event.get())) {
+        m_form.progress(*update);
+    } else if (auto* result = std::get_if<Result<actions::InstallationResult>>(event.get())) {
+        m_form.install_finished(*result);
+    }
+    refresh();
+    // The control that had the keyboard may have been disabled meanwhile (all of them while
+    // the lists load or an install runs): give it to what the player most likely wants next.
+    if (!usable(GetFocus())) {
+        focus_next();
+    }
+}
+
+bool Window::usable(HWND control) const {
+    return control != nullptr && control != m_window && IsChild(m_window, control) != 0 &&
+           IsWindowEnabled(control) != 0 && IsWindowVisible(control) != 0;
+}
+
+void Window::focus_next() {
+    const Phase phase = m_form.phase();
+    const int next = phase == Phase::done          ? control::open_folder
+                     : phase == Phase::load_failed ? control::retry
+                     : phase == Phase::failed      ? control::install
+                                                   : control::kind_client;
+    SetFocus(item(next));
+}
+
+void Window::browse() {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&dialog)))) {
+        return;
+    }
+    DWORD options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(util::widen(i18n::translate("gui.info.choose_folder")).c_str());
+    IShellItem* start = nullptr;
+    if (SUCCEEDED(SHCreateItemFromParsingName(util::widen(m_form.dir()).c_str(), nullptr,
+                                              IID_PPV_ARGS(&start)))) {
+        dialog->SetFolder(start);
+        start->Release();
+    }
+    IShellItem* chosen = nullptr;
+    if (SUCCEEDED(dialog->Show(m_window)) && SUCCEEDED(dialog->GetResult(&chosen))) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            m_form.set_dir(util::narrow(path));
+            CoTaskMemFree(path);
+        }
+        chosen->Release();
+    }
+    dialog->Release();
+}
+
+void Window::open_folder() {
+    const std::wstring folder = util::widen(m_form.installed_folder());
+    ShellExecuteW(m_window, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Window::fill_combo(int id, const std::vector<std::wstring>& items, int selected) {
+    HWND combo = item(id);
+    std::vector<std::wstring>* shown = id == control::game_version     ? &m_shown_game_versions
+                                       : id == control::loader_version ? &m_shown_loader_versions
+                                                                       : &m_shown_generations;
+    if (*shown != items) {
+        SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+        for (const std::wstring& text : items) {
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        *shown = items;
+    }
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void Window::show(int id, bool visible) {
+    ShowWindow(item(id), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Window::enable(int id, bool enabled) {
+    EnableWindow(item(id), enabled ? TRUE : FALSE);
+}
+
+void Window::check(int id, bool on) {
+    SendMessageW(item(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool Window::checked(int id) const {
+    return SendMessageW(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string Window::combo_text(int id) const {
+    HWND combo = item(id);
+    const auto index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (index < 0) {
+        return {};
+    }
+    const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return util::narrow(text);
+}
+
+template <typename List, typename Item>
+int index_in(const List& list, const Item& wanted) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == wanted) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<std::wstring> widened(const std::vector<std::string>& texts) {
+    std::vector<std::wstring> out;
+    for (const std::string& text : texts) {
+        out.push_back(util::widen(text));
+    }
+    return out;
+}
+
+void Window::refresh() {
+    m_refreshing = true;
+    const Choices& c = m_form.choices();
+    const bool editable = m_form.editable();
+    const Phase phase = m_form.phase();
+
+    check(control::kind_client, c.kind == ui::InstallKind::client);
+    check(control::kind_mmc, c.kind == ui::InstallKind::mmc);
+    check(control::kind_server, c.kind == ui::InstallKind::server);
+    check(control::instance_zip, c.instance_form == InstanceForm::zip);
+    check(control::instance_folder, c.instance_form == InstanceForm::folder);
+    check(control::download_server_jar, c.download_server_jar);
+    check(control::loader_fabric, c.loader == net::LoaderType::fabric);
+    check(control::loader_quilt, c.loader == net::LoaderType::quilt);
+    check(control::show_snapshots, c.show_snapshots);
+    check(control::show_all_loader_versions, c.show_all_loader_versions);
+    check(control::include_plix, c.include_plix);
+    check(control::create_profile, c.create_profile);
+
+    const auto games = m_form.game_version_choices();
+    fill_combo(control::game_version, widened(games), index_in(games, c.game_version));
+    const auto loaders = m_form.loader_version_choices();
+    fill_combo(control::loader_version, widened(loaders), index_in(loaders, c.loader_version));
+    std::vector<std::wstring> generation_texts;
+    for (const net::Generation& generation : m_form.generation_choices()) {
+        generation_texts.push_back(
+            generation ? std::to_wstring(*generation)
+                       : util::widen(i18n::translate(
+                             "gui.info.generation_stable",
+                             {{"generation", std::to_string(m_form.stable_generation())}})));
+    }
+    fill_combo(control::generation, generation_texts,
+               index_in(m_form.generation_choices(), c.generation));
+
+    const std::wstring dir = util::widen(m_form.dir());
+    if (dir != [&] {
+            const int length = GetWindowTextLengthW(item(control::folder));
+            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+            GetWindowTextW(item(control::folder), text.data(), length + 1);
+            text.resize(static_cast<std::size_t>(length));
+            return text;
+        }()) {
+        SetWindowTextW(item(control::folder), dir.c_str());
+    }
+
+    for (int id :
+         {control::kind_client, control::kind_mmc, control::kind_server, control::instance_zip,
+          control::instance_folder, control::download_server_jar, control::loader_fabric,
+          control::loader_quilt, control::game_version, control::show_snapshots,
+          control::loader_version, control::show_all_loader_versions, control::folder,
+          control::browse, control::include_plix}) {
+        enable(id, editable);
+    }
+    enable(control::generation,
+           (editable || phase == Phase::load_failed) && !m_form.generation_choices().empty());
+    enable(control::create_profile, editable && c.kind == ui::InstallKind::client);
+    show(control::instance_zip, c.kind == ui::InstallKind::mmc);
+    show(control::instance_folder, c.kind == ui::InstallKind::mmc);
+    show(control::download_server_jar, c.kind == ui::InstallKind::server);
+    enable(control::install, m_form.can_install());
+
+    SendMessageW(item(control::progress), PBM_SETPOS,
+                 static_cast<WPARAM>(m_form.progress_percent()), 0);
+    show(control::progress, phase == Phase::installing || phase == Phase::done);
+    SetWindowTextW(item(control::status), with_crlf(m_form.status_text()).c_str());
+    SetWindowTextW(item(control::error), with_crlf(m_form.error()).c_str());
+    show(control::error, !m_form.error().empty());
+    show(control::retry, phase == Phase::load_failed);
+    show(control::open_folder, phase == Phase::done);
+    m_refreshing = false;
+}
+
+}  // namespace
+
+int run_window() {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    choose_language();
+    Window window;
+    const int status = window.run();
+    // Work still running (closed during an install or a load) ends with the process: its files
+    // are replaced whole or not at all, so nothing half-written stays behind.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
+}
+
+}  // namespace pellaro::gui

@@ -1,0 +1,61 @@
+#include "ui/install_request.hpp"
+
+#include "actions/client/client.hpp"
+#include "actions/prism_pack/prism_pack.hpp"
+#include "actions/server/server.hpp"
+#include "ui/version_selection.hpp"
+
+namespace pellaro::ui {
+namespace {
+
+using actions::InstallationResult;
+using actions::InstallInputs;
+
+Result<InstallInputs> resolve_inputs(const InstallRequest& request) {
+    TRY_ASSIGN(auto chosen, get_minecraft_version(request.game_version, request.generation,
+                                                  install_side(request.kind)));
+    TRY_ASSIGN(auto loader_lists, net::fetch_loader_versions(request.generation));
+    TRY_ASSIGN(auto loader_version,
+               choose_loader_version(request.loader_version, loader_lists[request.loader]));
+    return InstallInputs{std::move(chosen.game_version), std::move(chosen.intermediary_version),
+                         request.loader, std::move(loader_version), request.generation};
+}
+
+Result<InstallationResult> install_server(const ProgressSender& progress,
+                                          const InstallInputs& inputs,
+                                          const InstallRequest& request) {
+    if (!request.run) {
+        TRY(actions::server::install(progress, inputs, request.dir,
+                                     request.server.download_minecraft, request.include_plix));
+        return InstallationResult::installed;
+    }
+    return actions::server::install_and_run(progress, inputs, request.dir, request.include_plix,
+                                            request.run->java, request.run->arguments);
+}
+
+}  // namespace
+
+net::meta::Side install_side(InstallKind kind) {
+    return kind == InstallKind::server ? net::meta::Side::server : net::meta::Side::client;
+}
+
+Result<InstallationResult> do_install(const InstallRequest& request,
+                                      const ProgressSender& progress) {
+    TRY_ASSIGN(auto inputs, resolve_inputs(request));
+    switch (request.kind) {
+        case InstallKind::client:
+            TRY(actions::client::install(progress, inputs, request.dir,
+                                         request.client.generate_profile, request.include_plix));
+            return InstallationResult::installed;
+        case InstallKind::mmc:
+            TRY(actions::prism_pack::install(progress, inputs, request.dir,
+                                             request.mmc.copy_profile_path,
+                                             request.mmc.generate_zip, request.include_plix));
+            return InstallationResult::installed;
+        case InstallKind::server:
+            return install_server(progress, inputs, request);
+    }
+    return InstallationResult::nothing_installed;
+}
+
+}  // namespace pellaro::ui

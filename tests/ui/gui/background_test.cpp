@@ -1,0 +1,109 @@
+// The window's work off its thread, against the fixture service: what reaches the window, in
+// which order.
+#include "ui/gui/background.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "net/endpoints.hpp"
+#include "support/fixture_service.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pellaro::gui {
+namespace {
+
+class BackgroundTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_saved = net::endpoints();
+        net::testing::override_endpoints(m_service.endpoints());
+    }
+    void TearDown() override { net::testing::override_endpoints(m_saved); }
+
+    Notify collect() {
+        return [this](WorkEvent event) {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(std::move(event));
+            m_arrived.notify_all();
+        };
+    }
+
+    // The events up to and including the first that is not a progress update.
+    std::vector<WorkEvent> wait_for_end() {
+        std::unique_lock lock(m_mutex);
+        const bool ended = m_arrived.wait_for(lock, std::chrono::seconds(60), [this] {
+            return !m_events.empty() && !std::holds_alternative<ProgressUpdate>(m_events.back());
+        });
+        EXPECT_TRUE(ended);
+        return m_events;
+    }
+
+    testing::FixtureService m_service;
+    testing::TempDir m_temp;
+
+  private:
+    net::Endpoints m_saved;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<WorkEvent> m_events;
+};
+
+TEST_F(BackgroundTest, LoadingAsksWhatTheListingsAsk) {
+    start_loading(std::nullopt, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& offer = std::get<Result<Offer>>(events.front());
+    ASSERT_TRUE(offer) << offer.error().message();
+    EXPECT_FALSE(offer->minecraft.versions.empty());
+    EXPECT_EQ(offer->loader_versions.size(), 2U);
+    EXPECT_GE(offer->generations.latest, offer->generations.stable);
+    EXPECT_EQ(
+        m_service.requests(),
+        (std::vector<std::string>{"/v3/versions/intermediary_generations",
+                                  "/mc-versions/version_manifest.json", "/v3/versions/intermediary",
+                                  "/v3/versions/fabric-loader", "/v3/versions/quilt-loader"}));
+}
+
+TEST_F(BackgroundTest, AServiceThatIsDownFailsTheLoading) {
+    m_service.stop();
+    start_loading(std::nullopt, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& offer = std::get<Result<Offer>>(events.front());
+    ASSERT_FALSE(offer);
+    EXPECT_NE(offer.error().message().find("127.0.0.1"), std::string::npos)
+        << offer.error().message();
+}
+
+TEST_F(BackgroundTest, EveryProgressUpdateArrivesBeforeTheEnd) {
+    ui::InstallRequest request;
+    request.kind = ui::InstallKind::mmc;
+    request.game_version = "1.8.9";
+    request.dir = m_temp.path();
+    start_install(request, collect());
+    auto events = wait_for_end();
+    ASSERT_GE(events.size(), 2U);
+    const auto& result = std::get<Result<actions::InstallationResult>>(events.back());
+    ASSERT_TRUE(result) << result.error().message();
+    const auto& last = std::get<ProgressUpdate>(events[events.size() - 2]);
+    EXPECT_EQ(last.fraction, 1.0F);
+    EXPECT_EQ(last.text, "Done!");
+}
+
+TEST_F(BackgroundTest, AFailedInstallEndsWithItsError) {
+    ui::InstallRequest request;
+    request.game_version = "9.9";
+    request.dir = m_temp.path();
+    start_install(request, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& result = std::get<Result<actions::InstallationResult>>(events.back());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(),
+              "Could not find Minecraft version 9.9 among supported versions!");
+}
+
+}  // namespace
+}  // namespace pellaro::gui

@@ -1,0 +1,425 @@
+// The window's model: its phases, the choices it offers and resets, and the request it builds.
+#include "ui/gui/form.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "i18n/i18n.hpp"
+#include "util/utf8.hpp"
+#include "version.hpp"
+
+namespace pellaro::gui {
+namespace {
+
+using ui::InstallKind;
+
+net::MinecraftVersion game(std::string id, std::string type) {
+    net::MinecraftVersion version;
+    version.id = std::move(id);
+    version.type = std::move(type);
+    return version;
+}
+
+net::LoaderVersion loader(std::string version, bool stable) {
+    net::LoaderVersion entry;
+    entry.version = std::move(version);
+    entry.stable = stable;
+    return entry;
+}
+
+// 1.3.2 is mapped for the client only, 1.2.5 and b1.7.3 for the server only.
+Offer small_offer() {
+    Offer offer;
+    offer.generations = {3, 2};
+    offer.minecraft.versions = {game("1.14.4", "release"), game("18w50a", "snapshot"),
+                                game("1.3.2", "release"), game("1.2.5", "release"),
+                                game("b1.7.3", "old_beta")};
+    for (const char* key : {"1.14.4", "18w50a", "1.3.2-client", "1.2.5-server", "b1.7.3-server"}) {
+        net::IntermediaryVersion intermediary;
+        intermediary.version = key;
+        offer.minecraft.intermediary_versions.emplace(key, intermediary);
+    }
+    offer.loader_versions[net::LoaderType::fabric] = {
+        loader("0.17.0-beta.1", false), loader("0.16.5", true), loader("0.16.4", true)};
+    offer.loader_versions[net::LoaderType::quilt] = {loader("0.20.0-beta.2", false),
+                                                     loader("0.19.1", true)};
+    return offer;
+}
+
+DefaultFolders folders() {
+    return {"/home/p/.minecraft", "/home/p/Desktop", "/home/p/Desktop/server"};
+}
+
+// A form with the small offer loaded.
+InstallerForm ready_form() {
+    InstallerForm form(folders());
+    form.open();
+    form.offer_loaded(small_offer());
+    return form;
+}
+
+Result<actions::InstallationResult> failure(std::string message) {
+    return std::unexpected(InstallerError(std::move(message)));
+}
+
+struct Step {
+    std::string name;
+    std::function<Work(InstallerForm&)> act;
+    Phase phase;
+    Work work;
+};
+
+Work none_after(const std::function<void(InstallerForm&)>& act, InstallerForm& form) {
+    act(form);
+    return Work::none;
+}
+
+void run_steps(InstallerForm& form, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.act(form), step.work);
+        EXPECT_EQ(form.phase(), step.phase);
+    }
+}
+
+TEST(InstallerForm, PhasesFollowLoadingInstallingAndTheirOutcomes) {
+    const std::vector<Step> steps = {
+        {"open", [](InstallerForm& f) { return f.open(); }, Phase::loading, Work::load_offer},
+        {"install while loading", [](InstallerForm& f) { return f.install(); }, Phase::loading,
+         Work::none},
+        {"kind while loading", [](InstallerForm& f) { return f.set_kind(InstallKind::server); },
+         Phase::loading, Work::none},
+        {"load fails",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.offer_loaded(fail("offline")); }, f);
+         },
+         Phase::load_failed, Work::none},
+        {"install without an offer", [](InstallerForm& f) { return f.install(); },
+         Phase::load_failed, Work::none},
+        {"retry", [](InstallerForm& f) { return f.retry(); }, Phase::loading, Work::load_offer},
+        {"loaded",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.offer_loaded(small_offer()); }, f);
+         },
+         Phase::ready, Work::none},
+        {"retry when nothing failed", [](InstallerForm& f) { return f.retry(); }, Phase::ready,
+         Work::none},
+        {"install", [](InstallerForm& f) { return f.install(); }, Phase::installing, Work::install},
+        {"install twice", [](InstallerForm& f) { return f.install(); }, Phase::installing,
+         Work::none},
+        {"generation while installing", [](InstallerForm& f) { return f.set_generation(2U); },
+         Phase::installing, Work::none},
+        {"late offer while installing",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.offer_loaded(fail("late")); }, f);
+         },
+         Phase::installing, Work::none},
+        {"progress",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.progress({0.4F, "Fetching"}); }, f);
+         },
+         Phase::installing, Work::none},
+        {"installed",
+         [](InstallerForm& f) {
+             return none_after(
+                 [](InstallerForm& g) {
+                     g.install_finished(actions::InstallationResult::installed);
+                 },
+                 f);
+         },
+         Phase::done, Work::none},
+        {"a change after success", [](InstallerForm& f) { return f.set_kind(InstallKind::mmc); },
+         Phase::ready, Work::none},
+        {"install again", [](InstallerForm& f) { return f.install(); }, Phase::installing,
+         Work::install},
+        {"install fails",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.install_finished(failure("disk full")); },
+                               f);
+         },
+         Phase::failed, Work::none},
+        {"install after a failure", [](InstallerForm& f) { return f.install(); }, Phase::installing,
+         Work::install},
+        {"fails again",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.install_finished(failure("again")); }, f);
+         },
+         Phase::failed, Work::none},
+        {"another generation", [](InstallerForm& f) { return f.set_generation(2U); },
+         Phase::loading, Work::load_offer},
+        {"that generation cannot be loaded",
+         [](InstallerForm& f) {
+             return none_after([](InstallerForm& g) { g.offer_loaded(fail("404")); }, f);
+         },
+         Phase::load_failed, Work::none},
+        {"other choices wait for the lists",
+         [](InstallerForm& f) { return f.set_kind(InstallKind::client); }, Phase::load_failed,
+         Work::none},
+        {"back to the stable generation",
+         [](InstallerForm& f) { return f.set_generation(std::nullopt); }, Phase::loading,
+         Work::load_offer},
+    };
+    InstallerForm form(folders());
+    run_steps(form, steps);
+}
+
+TEST(InstallerForm, ChoicesStartAtTheDefaultsOfTheOffer) {
+    InstallerForm loading(folders());
+    loading.open();
+    EXPECT_TRUE(loading.game_version_choices().empty());
+    EXPECT_TRUE(loading.generation_choices().empty());
+    EXPECT_FALSE(loading.can_install());
+
+    InstallerForm form = ready_form();
+    const Choices& c = form.choices();
+    EXPECT_EQ(c.kind, InstallKind::client);
+    EXPECT_EQ(c.loader, net::LoaderType::fabric);
+    // Releases for the client's side, newest first; the newest stable loader.
+    EXPECT_EQ(form.game_version_choices(), (std::vector<std::string>{"1.14.4", "1.3.2"}));
+    EXPECT_EQ(c.game_version, "1.14.4");
+    EXPECT_EQ(form.loader_version_choices(), (std::vector<std::string>{"0.16.5", "0.16.4"}));
+    EXPECT_EQ(c.loader_version, "0.16.5");
+    EXPECT_EQ(c.generation, std::nullopt);
+    EXPECT_EQ(form.generation_choices(), (std::vector<net::Generation>{std::nullopt, 1U, 2U, 3U}));
+    EXPECT_EQ(form.stable_generation(), 2U);
+    EXPECT_TRUE(c.include_plix);
+    EXPECT_TRUE(c.create_profile);
+    EXPECT_EQ(c.instance_form, InstanceForm::zip);
+    EXPECT_TRUE(c.download_server_jar);
+    EXPECT_EQ(form.dir(), "/home/p/.minecraft");
+    EXPECT_TRUE(form.can_install());
+}
+
+TEST(InstallerForm, ListsFollowTheSideAndTheFilters) {
+    struct Case {
+        InstallKind kind;
+        bool snapshots;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {InstallKind::client, false, {"1.14.4", "1.3.2"}},
+        {InstallKind::client, true, {"1.14.4", "18w50a", "1.3.2"}},
+        // An instance is a client installation.
+        {InstallKind::mmc, true, {"1.14.4", "18w50a", "1.3.2"}},
+        {InstallKind::server, false, {"1.14.4", "1.2.5"}},
+        {InstallKind::server, true, {"1.14.4", "18w50a", "1.2.5", "b1.7.3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind) * 2 + (c.snapshots ? 1 : 0));
+        InstallerForm form = ready_form();
+        form.set_kind(c.kind);
+        form.set_show_snapshots(c.snapshots);
+        EXPECT_EQ(form.game_version_choices(), c.want);
+    }
+    InstallerForm form = ready_form();
+    form.set_show_all_loader_versions(true);
+    EXPECT_EQ(form.loader_version_choices(),
+              (std::vector<std::string>{"0.17.0-beta.1", "0.16.5", "0.16.4"}));
+}
+
+TEST(InstallerForm, ChangesResetOnlyWhatNoLongerFits) {
+    struct Case {
+        std::string name;
+        std::function<void(InstallerForm&)> act;
+        std::string game_version;
+        std::string loader_version;
+    };
+    const Case cases[] = {
+        {"a version of both sides stays when the kind changes",
+         [](InstallerForm& f) { f.set_kind(InstallKind::server); }, "1.14.4", "0.16.5"},
+        {"a client-only version gives way on the server",
+         [](InstallerForm& f) {
+             f.set_game_version("1.3.2");
+             f.set_kind(InstallKind::server);
+         },
+         "1.14.4", "0.16.5"},
+        {"an instance keeps a client-only version",
+         [](InstallerForm& f) {
+             f.set_game_version("1.3.2");
+             f.set_kind(InstallKind::mmc);
+         },
+         "1.3.2", "0.16.5"},
+        {"hiding snapshots drops a chosen snapshot",
+         [](InstallerForm& f) {
+             f.set_show_snapshots(true);
+             f.set_game_version("18w50a");
+             f.set_show_snapshots(false);
+         },
+         "1.14.4", "0.16.5"},
+        {"hiding snapshots keeps a release",
+         [](InstallerForm& f) {
+             f.set_show_snapshots(true);
+             f.set_game_version("1.3.2");
+             f.set_show_snapshots(false);
+         },
+         "1.3.2", "0.16.5"},
+        {"a version that is not listed is refused",
+         [](InstallerForm& f) { f.set_game_version("1.2.5"); }, "1.14.4", "0.16.5"},
+        {"another loader starts from its newest stable version",
+         [](InstallerForm& f) {
+             f.set_loader_version("0.16.4");
+             f.set_loader(net::LoaderType::quilt);
+         },
+         "1.14.4", "0.19.1"},
+        {"and back again does not remember",
+         [](InstallerForm& f) {
+             f.set_loader_version("0.16.4");
+             f.set_loader(net::LoaderType::quilt);
+             f.set_loader(net::LoaderType::fabric);
+         },
+         "1.14.4", "0.16.5"},
+        {"the same loader again keeps the version",
+         [](InstallerForm& f) {
+             f.set_loader_version("0.16.4");
+             f.set_loader(net::LoaderType::fabric);
+         },
+         "1.14.4", "0.16.4"},
+        {"hiding betas drops a chosen beta",
+         [](InstallerForm& f) {
+             f.set_show_all_loader_versions(true);
+             f.set_loader_version("0.17.0-beta.1");
+             f.set_show_all_loader_versions(false);
+         },
+         "1.14.4", "0.16.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallerForm form = ready_form();
+        c.act(form);
+        EXPECT_EQ(form.choices().game_version, c.game_version);
+        EXPECT_EQ(form.choices().loader_version, c.loader_version);
+    }
+}
+
+TEST(InstallerForm, EachKindKeepsItsOwnFolder) {
+    InstallerForm form = ready_form();
+    form.set_dir("D:/Games/.minecraft");
+    form.set_kind(InstallKind::mmc);
+    EXPECT_EQ(form.dir(), "/home/p/Desktop");
+    form.set_kind(InstallKind::server);
+    EXPECT_EQ(form.dir(), "/home/p/Desktop/server");
+    form.set_dir("");
+    EXPECT_FALSE(form.can_install());
+    form.set_kind(InstallKind::client);
+    EXPECT_EQ(form.dir(), "D:/Games/.minecraft");
+    EXPECT_TRUE(form.can_install());
+}
+
+TEST(InstallerForm, InstallNeedsAGameAndALoaderVersion) {
+    Offer without_releases = small_offer();
+    without_releases.minecraft.versions = {game("18w50a", "snapshot")};
+    Offer without_loaders = small_offer();
+    without_loaders.loader_versions[net::LoaderType::fabric].clear();
+    Offer only_betas = small_offer();
+    only_betas.loader_versions[net::LoaderType::fabric] = {loader("0.1.0-beta.1", false)};
+    struct Case {
+        std::string name;
+        Offer offer;
+        bool can_install;
+        std::string loader_version;
+    };
+    const Case cases[] = {
+        {"no release listed", without_releases, false, "0.16.5"},
+        {"no loader listed", without_loaders, false, ""},
+        // A loader without a stable version is still installable.
+        {"only betas", only_betas, true, "0.1.0-beta.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallerForm form(folders());
+        form.open();
+        form.offer_loaded(c.offer);
+        EXPECT_EQ(form.can_install(), c.can_install);
+        EXPECT_EQ(form.install(), c.can_install ? Work::install : Work::none);
+        EXPECT_EQ(form.choices().loader_version, c.loader_version);
+    }
+}
+
+TEST(InstallerForm, TheRequestCarriesTheChoicesOfItsKind) {
+    InstallerForm client = ready_form();
+    client.set_loader(net::LoaderType::quilt);
+    client.set_game_version("1.3.2");
+    client.set_create_profile(false);
+    client.set_include_plix(false);
+    auto request = client.request();
+    EXPECT_EQ(request.kind, InstallKind::client);
+    EXPECT_EQ(request.game_version, "1.3.2");
+    EXPECT_EQ(request.loader, net::LoaderType::quilt);
+    EXPECT_EQ(request.loader_version, "0.19.1");
+    EXPECT_EQ(request.generation, std::nullopt);
+    EXPECT_EQ(request.dir, util::path_from_utf8("/home/p/.minecraft"));
+    EXPECT_EQ(request.include_plix, actions::IncludePlix::no);
+    EXPECT_EQ(request.client.generate_profile, actions::GenerateProfile::no);
+    EXPECT_FALSE(request.run);
+
+    InstallerForm mmc = ready_form();
+    mmc.set_kind(InstallKind::mmc);
+    mmc.set_instance_form(InstanceForm::folder);
+    request = mmc.request();
+    EXPECT_EQ(request.kind, InstallKind::mmc);
+    EXPECT_EQ(request.dir, util::path_from_utf8("/home/p/Desktop"));
+    EXPECT_EQ(request.mmc.generate_zip, actions::GenerateZip::no);
+    EXPECT_EQ(request.mmc.copy_profile_path, actions::CopyProfilePath::no);
+    EXPECT_EQ(request.include_plix, actions::IncludePlix::yes);
+
+    InstallerForm server = ready_form();
+    server.set_kind(InstallKind::server);
+    EXPECT_EQ(server.request().server.download_minecraft, actions::DownloadMinecraft::yes);
+    server.set_download_server_jar(false);
+    request = server.request();
+    EXPECT_EQ(request.kind, InstallKind::server);
+    EXPECT_EQ(request.server.download_minecraft, actions::DownloadMinecraft::no);
+    EXPECT_EQ(request.dir, util::path_from_utf8("/home/p/Desktop/server"));
+
+    // A generation chosen under "advanced" is loaded first, then asked for.
+    InstallerForm generation = ready_form();
+    generation.set_generation(3U);
+    generation.offer_loaded(small_offer());
+    EXPECT_EQ(generation.request().generation, 3U);
+}
+
+TEST(InstallerForm, TextsAndProgressOfEachPhase) {
+    i18n::set_locale("en");
+    InstallerForm form(folders());
+    form.open();
+    EXPECT_EQ(form.status_text(), "Loading the version lists...");
+    form.offer_loaded(fail("Failed to connect"));
+    EXPECT_EQ(form.status_text(),
+              "The version lists could not be loaded. Check the internet connection, then click "
+              "Retry.");
+    EXPECT_EQ(form.error(), "Failed to connect");
+    form.retry();
+    EXPECT_EQ(form.error(), "");
+    form.offer_loaded(small_offer());
+    EXPECT_EQ(form.status_text(), "Choose what to install, then click Install.");
+    form.install();
+    EXPECT_EQ(form.status_text(), "Starting...");
+    struct Case {
+        float fraction;
+        int percent;
+    };
+    for (const Case c :
+         {Case{0.4F, 40}, Case{0.999F, 99}, Case{-0.5F, 0}, Case{1.0F, 100}, Case{7.0F, 100}}) {
+        SCOPED_TRACE(c.fraction);
+        form.progress({c.fraction, "Creating Files..."});
+        EXPECT_EQ(form.progress_percent(), c.percent);
+        EXPECT_EQ(form.status_text(), "Creating Files...");
+    }
+    form.install_finished(failure("Could not find loader version: 0.1"));
+    EXPECT_EQ(form.status_text(), "The installation failed:");
+    EXPECT_EQ(form.error(), "Could not find loader version: 0.1");
+    form.install();
+    form.install_finished(actions::InstallationResult::installed);
+    EXPECT_EQ(form.status_text(),
+              "Pellaro has been successfully installed.\nMost mods require that you also "
+              "download the Pellaro Standard Libraries mod and place it in your mods folder. You "
+              "can find it at " +
+                  std::string(k_mod_page_url));
+    EXPECT_EQ(form.error(), "");
+    EXPECT_EQ(form.progress_percent(), 100);
+    EXPECT_EQ(form.installed_folder(), "/home/p/.minecraft");
+}
+
+}  // namespace
+}  // namespace pellaro::gui
