@@ -69,10 +69,15 @@ std::error_code make_directories(const fs::path& dir) {
         return std::make_error_code(std::errc::not_a_directory);  // as create_directories says
     }
     const fs::path parent = dir.parent_path();
-    // A parent that is there, of whatever kind, is left to mkdir, which says what is wrong.
-    if (parent != dir && !parent.empty() && !fs::exists(fs::symlink_status(parent, ec))) {
-        if (const std::error_code failed = make_directories(parent)) {
-            return failed;
+    if (parent != dir && !parent.empty()) {
+        const fs::file_status there = fs::symlink_status(parent, ec);
+        if (!fs::exists(there)) {
+            if (const std::error_code failed = make_directories(parent)) {
+                return failed;
+            }
+        } else if (!fs::is_directory(there) && !fs::is_symlink(there)) {
+            // Windows' mkdir calls a file in the path a missing path; say it as everywhere else.
+            return std::make_error_code(std::errc::not_a_directory);
         }
     }
     if (!fs::create_directory(dir, ec)) {

@@ -36,7 +36,13 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {
-        return {static_cast<int>(GetLastError()), std::system_category()};
+        const DWORD error = GetLastError();
+        // A folder in the way is said as opening it for writing says it, on every system alike.
+        std::error_code ignored;
+        if (error == ERROR_ACCESS_DENIED && std::filesystem::is_directory(to, ignored)) {
+            return std::make_error_code(std::errc::permission_denied);
+        }
+        return {static_cast<int>(error), std::system_category()};
     }
     return {};
 }
