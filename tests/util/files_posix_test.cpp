@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/ownership.hpp"
 #include "support/temp_dir.hpp"
 #include "util/files.hpp"
 
@@ -14,34 +15,16 @@ namespace pellaro::util {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::k_other_group;
+using testing::k_other_user;
+using testing::masked;
+using testing::Owner;
+using testing::owner_of;
 using testing::TempDir;
 using testing::write_file;
 
-constexpr uid_t k_user = 12345;
-constexpr gid_t k_group = 12345;
-
-struct Owner {
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;  // permission bits
-    bool operator==(const Owner&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Owner& owner) {
-    return out << owner.uid << ":" << owner.gid << " " << std::oct << owner.mode << std::dec;
-}
-
-Owner owner_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return {info.st_uid, info.st_gid, info.st_mode & 07777};
-}
-
-mode_t masked(mode_t mode) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mode & ~mask;
-}
+constexpr uid_t k_user = k_other_user;
+constexpr gid_t k_group = k_other_group;
 
 class RootOwnership : public ::testing::Test {
   protected:

@@ -13,6 +13,7 @@
 
 #include "actions/client/install_expectations.hpp"
 #include "support/fixture_service.hpp"
+#include "support/ownership.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,32 +25,8 @@ namespace expect = testing::client;
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
-constexpr uid_t k_user = 12345;
-constexpr gid_t k_group = 12345;
-
-struct Owner {
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;  // permission bits
-    bool operator==(const Owner&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Owner& owner) {
-    return out << owner.uid << ":" << owner.gid << " " << std::oct << owner.mode << std::dec;
-}
-
-Owner owner_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return {info.st_uid, info.st_gid, info.st_mode & 07777};
-}
-
-void chown_tree(const fs::path& root, uid_t uid, gid_t gid) {
-    ASSERT_EQ(::lchown(root.c_str(), uid, gid), 0) << root;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
-    }
-}
+constexpr uid_t k_user = k_other_user;
+constexpr gid_t k_group = k_other_group;
 
 // Every path below `root` whose name holds one of our temporary tags.
 std::vector<std::string> temporaries(const fs::path& root) {

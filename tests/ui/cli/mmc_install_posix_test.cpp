@@ -8,6 +8,7 @@
 
 #include "actions/prism_pack/zip_entries.hpp"
 #include "support/fixture_service.hpp"
+#include "support/ownership.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -33,8 +34,7 @@ TEST_F(MmcInstallPosix, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as under sudo";
     }
-    constexpr uid_t k_user = 12345;
-    ASSERT_EQ(::chown(m_temp.path().c_str(), k_user, k_user), 0);
+    ASSERT_EQ(::chown(m_temp.path().c_str(), k_other_user, k_other_group), 0);
     for (const std::string zip : {"false", "true"}) {
         const ProcessResult result =
             run({"mmc", "-m", "1.8.9", "-c", "false", "-z", zip, "-d", out().string()});
@@ -42,16 +42,7 @@ TEST_F(MmcInstallPosix, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
     }
     ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9.zip"));
     ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9" / "patches"));
-    std::vector<fs::path> paths = {out()};
-    for (const auto& entry : fs::recursive_directory_iterator(out())) {
-        paths.push_back(entry.path());
-    }
-    for (const fs::path& path : paths) {
-        struct stat info {};
-        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
-        EXPECT_EQ(info.st_uid, k_user) << path;
-        EXPECT_EQ(info.st_gid, k_user) << path;
-    }
+    expect_tree_owned_by(out(), k_other_user, k_other_group);
 }
 
 TEST_F(MmcInstallPosix, CopiesThePathOfTheInstanceToTheClipboard) {

@@ -22,6 +22,7 @@
 
 #include "support/digest.hpp"
 #include "support/fixture_service.hpp"
+#include "support/ownership.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -292,24 +293,16 @@ TEST_F(ServerCli, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, as under sudo";
     }
-    constexpr uid_t k_user = 12345;
-    ASSERT_EQ(::chown(m_dir.parent_path().c_str(), k_user, k_user), 0);
+    ASSERT_EQ(::chown(m_dir.parent_path().c_str(), k_other_user, k_other_group), 0);
     const auto result = run(server_args(), {"--download-minecraft"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     ASSERT_TRUE(fs::exists(m_dir / "server.jar"));
     ASSERT_TRUE(fs::exists(m_dir / "fabric-server-launch.jar"));
-    std::vector<fs::path> paths = {m_dir};
+    expect_tree_owned_by(m_dir, k_other_user, k_other_group);
     for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
-        paths.push_back(entry.path());
-    }
-    for (const fs::path& path : paths) {
-        struct stat info {};
-        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
-        EXPECT_EQ(info.st_uid, k_user) << path;
-        EXPECT_EQ(info.st_gid, k_user) << path;
-        const std::string name = path.filename().string();
-        EXPECT_EQ(name.find(".part-"), std::string::npos) << path;
-        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << path;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".part-"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
     }
 }
 
