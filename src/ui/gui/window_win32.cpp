@@ -73,7 +73,7 @@ void choose_language() {
 
 // Control texts hold the catalogue's access-key ampersands; a static label that shows a path
 // or a message would take them as access keys too: those are made with SS_NOPREFIX.
-struct ControlSpec {
+struct ControlDef {
     int id;
     const wchar_t* window_class;
     DWORD style;
@@ -84,7 +84,7 @@ constexpr DWORD k_child = WS_CHILD | WS_VISIBLE;
 
 // In keyboard order: a label always comes just before its control, so that screen readers
 // name the control by it.
-const ControlSpec k_controls[] = {
+const ControlDef k_controls[] = {
     {control::kind_label, WC_STATICW, k_child, "gui.info.kind_label"},
     {control::kind_client, WC_BUTTONW, k_child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
      "gui.info.kind_client"},
@@ -258,12 +258,11 @@ std::vector<Place> Window::places(int& height) const {
 
 void Window::create_controls() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const ControlSpec& spec : k_controls) {
-        std::wstring text = spec.key != nullptr ? text_of(spec.key) : std::wstring();
-        HWND control =
-            CreateWindowExW(0, spec.window_class, text.c_str(), spec.style, 0, 0, 0, 0, m_window,
-                            reinterpret_cast<HMENU>(INT_PTR{spec.id}), instance, nullptr);
-        (void)control;
+    for (const ControlDef& entry : k_controls) {
+        std::wstring text = entry.key != nullptr ? text_of(entry.key) : std::wstring();
+        // Found again by id (item()); lay_out() places them.
+        CreateWindowExW(0, entry.window_class, text.c_str(), entry.style, 0, 0, 0, 0, m_window,
+                        reinterpret_cast<HMENU>(INT_PTR{entry.id}), instance, nullptr);
     }
     SetWindowTextW(
         item(control::loader_fabric),
