@@ -6,10 +6,28 @@
 # pellaro::zip (libzip) and pellaro::os (the system's own libraries beyond the C runtime).
 option(PELLARO_STATIC "Linux: one fully static executable (libraries from scripts/third-party)" OFF)
 # A program that carries its own TLS library cannot know where the system keeps CA certificates.
+# On macOS that is /etc/ssl/cert.pem (the system's own TLS library reads the Keychain instead).
+if(PELLARO_STATIC OR APPLE)
+  set(pellaro_carries_tls ON)
+else()
+  set(pellaro_carries_tls OFF)
+endif()
 option(PELLARO_PROBE_CA_BUNDLES "Find the system's CA certificates at the distributions' known places"
-       ${PELLARO_STATIC})
+       ${pellaro_carries_tls})
 find_package(Threads REQUIRED)
 find_package(Java 17 REQUIRED COMPONENTS Development)
+
+# Header-only libraries, staged by scripts/third-party from Debian's packages into an include
+# folder of their own, for a target that must see no other header of the build machine.
+function(pellaro_staged_header_libraries)
+  set(staged "${PELLARO_THIRD_PARTY_PREFIX}/include")
+  foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 spdlog::spdlog date::date)
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${staged}")
+  endforeach()
+  set_target_properties(spdlog::spdlog PROPERTIES
+    INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+endfunction()
 
 if(WIN32)
   set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
@@ -19,14 +37,7 @@ if(WIN32)
     list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
     find_package(CURL CONFIG REQUIRED)
     find_package(libzip CONFIG REQUIRED)
-    # Header-only libraries, staged from Debian's packages into an include folder of their own.
-    set(staged "${PELLARO_THIRD_PARTY_PREFIX}/include")
-    foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 spdlog::spdlog date::date)
-      add_library(${target} INTERFACE IMPORTED)
-      set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${staged}")
-    endforeach()
-    set_target_properties(spdlog::spdlog PROPERTIES
-      INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
+    pellaro_staged_header_libraries()
     # One .exe with the C++ runtime and winpthread inside: nothing to install beside it.
     add_link_options(-static -static-libgcc -static-libstdc++)
   else()
@@ -47,6 +58,8 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 elseif(PELLARO_STATIC)
   include(cmake/static_linux.cmake)
+elseif(APPLE)
+  include(cmake/macos.cmake)
 else()
   find_package(PkgConfig REQUIRED)
   find_package(CURL REQUIRED)

@@ -54,26 +54,6 @@ std::string joined(const std::vector<std::filesystem::path>& paths) {
 
 }  // namespace
 
-const CaPlaces& known_ca_places() {
-    static const CaPlaces places{
-        .bundle_files =
-            {
-                "/etc/ssl/certs/ca-certificates.crt",  // Debian, Ubuntu, Arch, Alpine
-                "/etc/pki/tls/certs/ca-bundle.crt",    // Fedora, RHEL
-                "/etc/ssl/ca-bundle.pem",              // openSUSE
-                "/etc/pki/tls/cacert.pem",             // OpenELEC
-                "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // CentOS, RHEL 7
-                "/etc/ssl/cert.pem",                                  // Alpine
-            },
-        .directories =
-            {
-                "/etc/ssl/certs",      // Debian, openSUSE, Alpine
-                "/etc/pki/tls/certs",  // Fedora, RHEL
-            },
-    };
-    return places;
-}
-
 Result<CaCertificates> find_ca_certificates(const CaPlaces& places) {
     for (const auto& file : places.bundle_files) {
         if (is_readable_bundle(file)) {

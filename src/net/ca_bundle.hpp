@@ -1,9 +1,9 @@
 #pragma once
 // Where the TLS layer finds the CA certificates that it checks servers against. A program that
-// carries its own TLS library (the static Linux build) cannot know where the system it runs on
-// keeps them, so it looks at the places that the common distributions use, as other portable
-// runtimes do; every other build leaves the choice to its TLS library.
-// Threading: no state is kept; any thread may call these.
+// carries its own TLS library (the static Linux build, the macOS build) cannot know where the
+// system it runs on keeps them, so it looks at the places that the common distributions use, as
+// other portable runtimes do; every other build leaves the choice to its TLS library. Threading: no
+// state is kept; any thread may call these.
 
 #include <filesystem>
 #include <optional>
@@ -27,8 +27,9 @@ struct CaPlaces {
     std::vector<std::filesystem::path> directories;
 };
 
-// The places of Debian and Ubuntu, Fedora and RHEL, openSUSE, Alpine and Arch: bundle files
-// first, then directories.
+// Linux: the places of Debian and Ubuntu, Fedora and RHEL, openSUSE, Alpine and Arch, bundle
+// files first, then directories. macOS: /etc/ssl/cert.pem alone. Windows: none (Schannel reads
+// the system's store).
 const CaPlaces& known_ca_places();
 
 // The first bundle file that is a non-empty regular file this process can read; failing that, the

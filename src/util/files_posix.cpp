@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,26 @@ namespace {
 std::error_code last_error() {
     return {errno, std::generic_category()};
 }
+
+#if defined(__APPLE__)
+// Renames unless `to` exists; fails with errno set. Whether the file system lacks such a rename
+// is told by unsupported_rename.
+int rename_exclusive(const char* from, const char* to) {
+    return ::renamex_np(from, to, RENAME_EXCL);
+}
+
+bool unsupported_rename(int error) {
+    return error == ENOTSUP || error == EINVAL;
+}
+#else
+int rename_exclusive(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+bool unsupported_rename(int error) {
+    return error == EINVAL || error == ENOSYS;
+}
+#endif
 
 bool running_as_root() {
     return ::geteuid() == 0;
@@ -83,10 +104,10 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 }
 
 std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (rename_exclusive(from.c_str(), to.c_str()) == 0) {
         return {};
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (!unsupported_rename(errno)) {
         return last_error();
     }
     // File systems without that rename still refuse a taken name to a new link.

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "support/pipes.hpp"
+
 extern char** environ;
 
 namespace pellaro::testing {
@@ -66,8 +68,7 @@ ProcessResult run_process(const std::filesystem::path& program,
     argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2], in_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
-        pipe2(in_pipe, O_CLOEXEC) != 0) {
+    if (pipe_cloexec(out_pipe) != 0 || pipe_cloexec(err_pipe) != 0 || pipe_cloexec(in_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;

@@ -66,13 +66,31 @@ bool write_all(int fd, std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (!ok) {
-        const timespec no_wait{0, 0};
-        sigtimedwait(&pipe_signal, nullptr, &no_wait);
+    sigset_t pending;
+    sigpending(&pending);
+    if (!ok && sigismember(&pending, SIGPIPE) == 1) {
+        int consumed = 0;
+        sigwait(&pipe_signal, &consumed);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return ok;
 }
+
+#if defined(__APPLE__)
+// macOS has no pipe2: the ends are marked close-on-exec right after they are made.
+int pipe_cloexec(int fds[2]) {
+    if (::pipe(fds) != 0) {
+        return -1;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return 0;
+}
+#else
+int pipe_cloexec(int fds[2]) {
+    return ::pipe2(fds, O_CLOEXEC);
+}
+#endif
 
 int wait_for(pid_t pid) {
     int status = 0;
@@ -88,7 +106,7 @@ int wait_for(pid_t pid) {
 // (clipboard daemons keep running in the background and must not hold our streams open).
 bool try_program(const std::vector<std::string>& argv, std::string_view text) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipe_cloexec(fds) != 0) {
         return false;
     }
     FileDescriptor read_end(fds[0]);

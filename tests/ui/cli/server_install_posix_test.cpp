@@ -23,6 +23,7 @@
 #include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
+#include "support/pipes.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -90,8 +91,8 @@ class RunningCli {
 
         int out[2];
         int err[2];
-        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe_cloexec(out), 0);
+        EXPECT_EQ(pipe_cloexec(err), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
