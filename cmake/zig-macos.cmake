@@ -53,6 +53,9 @@ file(CHMOD "${pellaro_zig_bin}/zig-cc" "${pellaro_zig_bin}/zig-c++" "${pellaro_z
      "${pellaro_zig_bin}/zig-ranlib" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# libc++ 19 still calls std::stop_token and std::jthread experimental and hides them unless asked;
+# both live in its headers (and atomic waits in the library that Zig builds), nothing else needed.
+set(CMAKE_CXX_FLAGS_INIT "-D_LIBCPP_ENABLE_EXPERIMENTAL")
 set(CMAKE_C_COMPILER "${pellaro_zig_bin}/zig-cc")
 set(CMAKE_CXX_COMPILER "${pellaro_zig_bin}/zig-c++")
 set(CMAKE_AR "${pellaro_zig_bin}/zig-ar" CACHE FILEPATH "" FORCE)
