@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "support/pipes.hpp"
+#include "util/pipes.hpp"
 
 extern char** environ;
 
@@ -68,7 +68,8 @@ ProcessResult run_process(const std::filesystem::path& program,
     argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2], in_pipe[2];
-    if (pipe_cloexec(out_pipe) != 0 || pipe_cloexec(err_pipe) != 0 || pipe_cloexec(in_pipe) != 0) {
+    if (util::pipe_cloexec(out_pipe) != 0 || util::pipe_cloexec(err_pipe) != 0 ||
+        util::pipe_cloexec(in_pipe) != 0) {
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;

@@ -10,6 +10,7 @@
 
 #include "actions/prism_pack/clipboard.hpp"
 #include "i18n/i18n.hpp"
+#include "util/pipes.hpp"
 
 extern char** environ;
 
@@ -76,22 +77,6 @@ bool write_all(int fd, std::string_view text) {
     return ok;
 }
 
-#if defined(__APPLE__)
-// macOS has no pipe2: the ends are marked close-on-exec right after they are made.
-int pipe_cloexec(int fds[2]) {
-    if (::pipe(fds) != 0) {
-        return -1;
-    }
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    return 0;
-}
-#else
-int pipe_cloexec(int fds[2]) {
-    return ::pipe2(fds, O_CLOEXEC);
-}
-#endif
-
 int wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -106,7 +91,7 @@ int wait_for(pid_t pid) {
 // (clipboard daemons keep running in the background and must not hold our streams open).
 bool try_program(const std::vector<std::string>& argv, std::string_view text) {
     int fds[2];
-    if (pipe_cloexec(fds) != 0) {
+    if (util::pipe_cloexec(fds) != 0) {
         return false;
     }
     FileDescriptor read_end(fds[0]);

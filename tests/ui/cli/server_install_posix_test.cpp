@@ -23,9 +23,9 @@
 #include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
-#include "support/pipes.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "util/pipes.hpp"
 
 namespace pellaro::testing {
 namespace {
@@ -91,8 +91,8 @@ class RunningCli {
 
         int out[2];
         int err[2];
-        EXPECT_EQ(pipe_cloexec(out), 0);
-        EXPECT_EQ(pipe_cloexec(err), 0);
+        EXPECT_EQ(util::pipe_cloexec(out), 0);
+        EXPECT_EQ(util::pipe_cloexec(err), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -1,12 +1,13 @@
-#include "support/pipes.hpp"
+#include "util/pipes.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pellaro::testing {
+namespace pellaro::util {
 
 #if defined(__APPLE__)
-// macOS has no pipe2: the ends are marked right after they are made.
+// macOS has no pipe2: the ends are marked right after they are made, so a program that another
+// thread starts in between inherits them.
 int pipe_cloexec(int fds[2]) {
     if (::pipe(fds) != 0) {
         return -1;
@@ -21,4 +22,4 @@ int pipe_cloexec(int fds[2]) {
 }
 #endif
 
-}  // namespace pellaro::testing
+}  // namespace pellaro::util
