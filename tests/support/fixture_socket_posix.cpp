@@ -19,8 +19,10 @@ void prepare_listening(std::uintptr_t socket) {
     // With the keep-alive time-out at 0 the library closes a connection whose first request is
     // not there within 10 ms of the accept, which a busy client misses ("Empty reply from
     // server"). Accept a connection only once its request has arrived.
+#if !defined(__APPLE__)  // macOS has no such option
     int seconds = 10;
     ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+#endif
 }
 
 // The library listens with a backlog of 5: dozens of simultaneous connections (concurrent

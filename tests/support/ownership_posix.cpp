@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& out, const Owner& owner) {
 Owner owner_of(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return {info.st_uid, info.st_gid, info.st_mode & 07777};
+    return {info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
 }
 
 void chown_tree(const fs::path& root, uid_t uid, gid_t gid) {

@@ -106,12 +106,14 @@ TEST_F(ClientInstallPosix, RunAsRootKeepsTheFolderOwnersFiles) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         for (const fs::path& folder : {dir() / "versions", vanilla_dir(), profile_dir()}) {
-            EXPECT_EQ(owner_of(folder), (Owner{c.uid, c.gid, 0777 & ~mask})) << folder;
+            EXPECT_EQ(owner_of(folder), (Owner{c.uid, c.gid, static_cast<mode_t>(0777 & ~mask)}))
+                << folder;
         }
         for (const fs::path& file : {vanilla_file(), profile_dir() / "plix.jar",
                                      profile_dir() / (std::string(expect::k_profile_id) + ".json"),
                                      dir() / "launcher_profiles.json.lock"}) {
-            EXPECT_EQ(owner_of(file), (Owner{c.uid, c.gid, 0666 & ~mask})) << file;
+            EXPECT_EQ(owner_of(file), (Owner{c.uid, c.gid, static_cast<mode_t>(0666 & ~mask)}))
+                << file;
         }
         EXPECT_TRUE(
             Json::parse(read_file(registry()))["profiles"].contains("Pellaro Gen2 Fabric 1.8.9"));

@@ -1,7 +1,15 @@
 // The progress bar as a user sees it: the real program in a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#if defined(__APPLE__)
+#include <sys/ioctl.h>
+#include <termios.h>
+// libSystem's; declared in <util.h>, which the cross compiler's macOS headers lack.
+extern "C" pid_t forkpty(int* leader, char* name, termios* settings, winsize* size);
+#else
 #include <pty.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
