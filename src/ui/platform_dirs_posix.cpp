@@ -1,3 +1,4 @@
+#include "ui/platform_dirs_posix.hpp"
 #include "ui/platform_dirs.hpp"
 
 #include <pwd.h>
@@ -24,16 +25,20 @@ std::optional<std::filesystem::path> home_directory() {
     return std::filesystem::path(found->pw_dir);
 }
 
+std::filesystem::path launcher_data_directory_under(const std::filesystem::path& home,
+                                                    util::PosixFlavour flavour) {
+    if (flavour == util::PosixFlavour::macos) {
+        return home / "Library" / "Application Support" / "minecraft";
+    }
+    return home / ".minecraft";
+}
+
 std::optional<std::filesystem::path> launcher_data_directory() {
     auto home = home_directory();
     if (!home) {
         return std::nullopt;
     }
-#ifdef __APPLE__
-    return *home / "Library" / "Application Support" / "minecraft";
-#else
-    return *home / ".minecraft";
-#endif
+    return launcher_data_directory_under(*home, util::k_posix_flavour);
 }
 
 }  // namespace pellaro::ui::platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/prism_pack/clipboard.hpp"
+#include "actions/prism_pack/clipboard_posix.hpp"
 #include "i18n/i18n.hpp"
 #include "util/pipes.hpp"
 
@@ -16,18 +17,6 @@ extern char** environ;
 
 namespace pellaro::actions::prism_pack {
 namespace {
-
-// Tried in this order; the first that succeeds wins, so a Wayland tool installed on an X11
-// session does not stand in the way.
-#ifdef __APPLE__
-const std::vector<std::vector<std::string>> k_programs = {{"pbcopy"}};
-#else
-const std::vector<std::vector<std::string>> k_programs = {
-    {"wl-copy"},
-    {"xclip", "-selection", "clipboard"},
-    {"xsel", "--clipboard", "--input"},
-};
-#endif
 
 class FileDescriptor {
   public:
@@ -129,8 +118,21 @@ bool try_program(const std::vector<std::string>& argv, std::string_view text) {
 
 }  // namespace
 
+// Tried in this order; the first that succeeds wins, so a Wayland tool installed on an X11
+// session does not stand in the way.
+std::vector<std::vector<std::string>> clipboard_programs(util::PosixFlavour flavour) {
+    if (flavour == util::PosixFlavour::macos) {
+        return {{"pbcopy"}};
+    }
+    return {
+        {"wl-copy"},
+        {"xclip", "-selection", "clipboard"},
+        {"xsel", "--clipboard", "--input"},
+    };
+}
+
 Status set_clipboard_text(std::string_view text) {
-    for (const auto& program : k_programs) {
+    for (const auto& program : clipboard_programs(util::k_posix_flavour)) {
         if (try_program(program, text)) {
             return {};
         }
