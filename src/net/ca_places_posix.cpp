@@ -1,16 +1,12 @@
-#include "net/ca_bundle.hpp"
+#include "net/ca_places_posix.hpp"
 
 namespace pellaro::net {
 
-#if defined(__APPLE__)
-// macOS writes the roots that it trusts into this one file and keeps it current with its updates.
-const CaPlaces& known_ca_places() {
-    static const CaPlaces places{.bundle_files = {"/etc/ssl/cert.pem"}, .directories = {}};
-    return places;
-}
-#else
-const CaPlaces& known_ca_places() {
-    static const CaPlaces places{
+CaPlaces ca_places_of(util::PosixFlavour flavour) {
+    if (flavour == util::PosixFlavour::macos) {
+        return {.bundle_files = {"/etc/ssl/cert.pem"}, .directories = {}};
+    }
+    return {
         .bundle_files =
             {
                 "/etc/ssl/certs/ca-certificates.crt",  // Debian, Ubuntu, Arch, Alpine
@@ -26,8 +22,11 @@ const CaPlaces& known_ca_places() {
                 "/etc/pki/tls/certs",  // Fedora, RHEL
             },
     };
+}
+
+const CaPlaces& known_ca_places() {
+    static const CaPlaces places = ca_places_of(util::k_posix_flavour);
     return places;
 }
-#endif
 
 }  // namespace pellaro::net

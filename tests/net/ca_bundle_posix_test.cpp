@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/ca_places_posix.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pellaro::net {
@@ -152,11 +153,37 @@ TEST(CaBundleTest, NothingUsableFailsNamingEveryPlace) {
                   "/pki/certs); install the system's CA certificates");
 }
 
-TEST(CaBundleTest, KnownPlacesPutDebiansBundleFirstAndDirectoriesLast) {
-    const CaPlaces& places = known_ca_places();
-    ASSERT_FALSE(places.bundle_files.empty());
-    EXPECT_EQ(places.bundle_files.front(), "/etc/ssl/certs/ca-certificates.crt");
-    EXPECT_EQ(places.directories, (std::vector<fs::path>{"/etc/ssl/certs", "/etc/pki/tls/certs"}));
+TEST(CaBundleTest, EachFlavourHasItsOwnPlacesDebiansBundleFirstOnLinux) {
+    struct FlavourCase {
+        const char* name;
+        util::PosixFlavour flavour;
+        std::vector<fs::path> bundle_files;
+        std::vector<fs::path> directories;
+    };
+    const std::vector<FlavourCase> cases = {
+        {"macOS: the system's one file, no directory",
+         util::PosixFlavour::macos,
+         {"/etc/ssl/cert.pem"},
+         {}},
+        {"Linux and the BSDs: Debian's bundle first, the hashed directories last",
+         util::PosixFlavour::generic_unix,
+         {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+          "/etc/ssl/ca-bundle.pem", "/etc/pki/tls/cacert.pem",
+          "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/ssl/cert.pem"},
+         {"/etc/ssl/certs", "/etc/pki/tls/certs"}},
+    };
+    for (const FlavourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaPlaces places = ca_places_of(c.flavour);
+        EXPECT_EQ(places.bundle_files, c.bundle_files);
+        EXPECT_EQ(places.directories, c.directories);
+    }
+}
+
+TEST(CaBundleTest, KnownPlacesAreThoseOfTheBuildsFlavour) {
+    const CaPlaces expected = ca_places_of(util::k_posix_flavour);
+    EXPECT_EQ(known_ca_places().bundle_files, expected.bundle_files);
+    EXPECT_EQ(known_ca_places().directories, expected.directories);
 }
 
 }  // namespace
