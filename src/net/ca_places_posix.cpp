@@ -1,12 +1,19 @@
-#include "net/ca_places_posix.hpp"
+#include "net/ca_bundle.hpp"
 
 namespace pellaro::net {
 
-CaPlaces ca_places_of(util::PosixFlavour flavour) {
-    if (flavour == util::PosixFlavour::macos) {
-        return {.bundle_files = {"/etc/ssl/cert.pem"}, .directories = {}};
-    }
-    return {
+// Chosen when compiling, not through util::PosixFlavour as the clipboard programs are: the macOS
+// program must not even hold a Linux bundle's path, since the release check refuses any such path
+// as the mark of a TLS library configured on the build machine.
+#if defined(__APPLE__)
+// macOS writes the roots that it trusts into this one file and keeps it current with its updates.
+const CaPlaces& known_ca_places() {
+    static const CaPlaces places{.bundle_files = {"/etc/ssl/cert.pem"}, .directories = {}};
+    return places;
+}
+#else
+const CaPlaces& known_ca_places() {
+    static const CaPlaces places{
         .bundle_files =
             {
                 "/etc/ssl/certs/ca-certificates.crt",  // Debian, Ubuntu, Arch, Alpine
@@ -22,11 +29,8 @@ CaPlaces ca_places_of(util::PosixFlavour flavour) {
                 "/etc/pki/tls/certs",  // Fedora, RHEL
             },
     };
-}
-
-const CaPlaces& known_ca_places() {
-    static const CaPlaces places = ca_places_of(util::k_posix_flavour);
     return places;
 }
+#endif
 
 }  // namespace pellaro::net

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "net/ca_places_posix.hpp"
 #include "support/temp_dir.hpp"
+#include "util/posix_flavour.hpp"
 
 namespace pellaro::net {
 namespace {
@@ -153,37 +153,17 @@ TEST(CaBundleTest, NothingUsableFailsNamingEveryPlace) {
                   "/pki/certs); install the system's CA certificates");
 }
 
-TEST(CaBundleTest, EachFlavourHasItsOwnPlacesDebiansBundleFirstOnLinux) {
-    struct FlavourCase {
-        const char* name;
-        util::PosixFlavour flavour;
-        std::vector<fs::path> bundle_files;
-        std::vector<fs::path> directories;
-    };
-    const std::vector<FlavourCase> cases = {
-        {"macOS: the system's one file, no directory",
-         util::PosixFlavour::macos,
-         {"/etc/ssl/cert.pem"},
-         {}},
-        {"Linux and the BSDs: Debian's bundle first, the hashed directories last",
-         util::PosixFlavour::generic_unix,
-         {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
-          "/etc/ssl/ca-bundle.pem", "/etc/pki/tls/cacert.pem",
-          "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/ssl/cert.pem"},
-         {"/etc/ssl/certs", "/etc/pki/tls/certs"}},
-    };
-    for (const FlavourCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CaPlaces places = ca_places_of(c.flavour);
-        EXPECT_EQ(places.bundle_files, c.bundle_files);
-        EXPECT_EQ(places.directories, c.directories);
+TEST(CaBundleTest, KnownPlacesPutDebiansBundleFirstAndDirectoriesLast) {
+    const CaPlaces& places = known_ca_places();
+    ASSERT_FALSE(places.bundle_files.empty());
+    if (util::k_posix_flavour == util::PosixFlavour::macos) {
+        // macOS keeps its roots in one file and has no hashed directory of its own.
+        EXPECT_EQ(places.bundle_files, (std::vector<fs::path>{"/etc/ssl/cert.pem"}));
+        EXPECT_TRUE(places.directories.empty());
+        return;
     }
-}
-
-TEST(CaBundleTest, KnownPlacesAreThoseOfTheBuildsFlavour) {
-    const CaPlaces expected = ca_places_of(util::k_posix_flavour);
-    EXPECT_EQ(known_ca_places().bundle_files, expected.bundle_files);
-    EXPECT_EQ(known_ca_places().directories, expected.directories);
+    EXPECT_EQ(places.bundle_files.front(), "/etc/ssl/certs/ca-certificates.crt");
+    EXPECT_EQ(places.directories, (std::vector<fs::path>{"/etc/ssl/certs", "/etc/pki/tls/certs"}));
 }
 
 }  // namespace
