@@ -29,6 +29,18 @@ function(pellaro_staged_header_libraries)
     INTERFACE_COMPILE_DEFINITIONS "SPDLOG_HEADER_ONLY;FMT_HEADER_ONLY")
 endfunction()
 
+# A build whose libraries must come from scripts/third-party's prefix (static Linux, macOS): the
+# prefix is searched first, and OpenSSL is taken as static archives. A macro, so that the search
+# path reaches the including file.
+macro(pellaro_require_third_party_prefix build)
+  set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
+  if(NOT PELLARO_THIRD_PARTY_PREFIX)
+    message(FATAL_ERROR "A ${build} build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/package)")
+  endif()
+  list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
+  set(OPENSSL_USE_STATIC_LIBS ON)
+endmacro()
+
 if(WIN32)
   set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
   # zlib's static archive, not the import library of its DLL beside it.

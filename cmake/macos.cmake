@@ -2,12 +2,7 @@
 # libSystem. libcurl (with OpenSSL, and c-ares for names), nghttp2, libzip, OpenSSL and zlib are
 # the static libraries of PELLARO_THIRD_PARTY_PREFIX (scripts/third-party macos-<arch>); libc++ is
 # linked in by Zig; the header-only libraries are Debian's, staged into the prefix.
-set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
-if(NOT PELLARO_THIRD_PARTY_PREFIX)
-  message(FATAL_ERROR "A macOS build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/package)")
-endif()
-list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
-set(OPENSSL_USE_STATIC_LIBS ON)
+pellaro_require_third_party_prefix(macOS)
 set(OPENSSL_ROOT_DIR "${PELLARO_THIRD_PARTY_PREFIX}")
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(OpenSSL 3 REQUIRED)

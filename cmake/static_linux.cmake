@@ -4,12 +4,7 @@
 # without glibc's NSS modules), nghttp2 and libzip come from PELLARO_THIRD_PARTY_PREFIX (made by
 # scripts/third-party linux-<arch>-static); OpenSSL and zlib are Debian's own static archives; the
 # header-only libraries are Debian's, spdlog and fmt used header-only.
-set(PELLARO_THIRD_PARTY_PREFIX "" CACHE PATH "Prefix of the libraries built by scripts/third-party")
-if(NOT PELLARO_THIRD_PARTY_PREFIX)
-  message(FATAL_ERROR "A static build needs -DPELLARO_THIRD_PARTY_PREFIX (see scripts/package)")
-endif()
-list(PREPEND CMAKE_PREFIX_PATH "${PELLARO_THIRD_PARTY_PREFIX}")
-set(OPENSSL_USE_STATIC_LIBS ON)
+pellaro_require_third_party_prefix(static)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
