@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "net/endpoints.hpp"
 #include "net/service_fixture.hpp"
@@ -42,6 +45,30 @@ TEST_F(MetaTest, LoaderNamesAgreeAndAreAskedForByTheirOwnPath) {
     }
     EXPECT_NE(loader_name(LoaderType::fabric), loader_name(LoaderType::quilt));
     EXPECT_NE(loader_component_id(LoaderType::fabric), loader_component_id(LoaderType::quilt));
+}
+
+TEST(JvmArguments, StringElementsOfTheJvmArrayOrNothing) {
+    using Strings = std::vector<std::string>;
+    struct Case {
+        std::string_view profile;
+        std::optional<Strings> want;
+    };
+    const Case cases[] = {
+        {R"({"arguments": {"jvm": ["-Da=1", 2, null, {"rules": []}, "-Xss4M"]}})",
+         Strings{"-Da=1", "-Xss4M"}},
+        {R"({"arguments": {"jvm": []}})", Strings{}},
+        {R"({"arguments": {"game": ["--demo"]}})", std::nullopt},
+        {R"({"arguments": {"jvm": null}})", std::nullopt},
+        {R"({"arguments": {"jvm": "-Da=1"}})", std::nullopt},
+        {R"({"arguments": ["-Da=1"]})", std::nullopt},
+        {R"({"arguments": null})", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"([{"arguments": {"jvm": ["-Da=1"]}}])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        EXPECT_EQ(meta::jvm_arguments(Json::parse(c.profile)), c.want);
+    }
 }
 
 TEST(LoaderVersionTest, StableMeansNoHyphen) {
