@@ -15,6 +15,7 @@
 #include "actions/server/server_inputs.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
+#include "support/server_endings.hpp"
 #include "support/temp_dir.hpp"
 #include "util/background.hpp"
 
@@ -255,13 +256,13 @@ TEST_F(ServerRun, ServerExitStatusIsAnsweredOnceItEnds) {
         std::string script;
         int want;
     };
-    const Case cases[] = {
-        {"clean stop", "exit 0", 0},
-        {"crash", "exit 3", 3},
-        {"highest status", "exit 255", 255},
+    std::vector<Case> cases = {
         {"killed", "kill -KILL $$", 128 + SIGKILL},
         {"terminated", "kill -TERM $$", 128 + SIGTERM},
     };
+    for (const auto& ending : pellaro::testing::server_endings()) {
+        cases.push_back({ending.name, "exit " + std::to_string(ending.status), ending.status});
+    }
     install_launch_jar_for("1.8.9");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

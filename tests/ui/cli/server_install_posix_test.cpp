@@ -25,6 +25,7 @@
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
 #include "support/process.hpp"
+#include "support/server_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pellaro::testing {
@@ -449,11 +450,11 @@ TEST_F(ServerCli, RunEndsWithTheServersExitStatus) {
     for (bool plix : {false, true}) {
         SCOPED_TRACE(plix ? "with Plix" : "without Plix");
         const std::vector<std::string> before = plix_options(plix);
-        for (int status : {3, 0}) {
-            SCOPED_TRACE(status);
-            auto result =
-                run(run_args(before, {"--args", "-Dstandin.exit=" + std::to_string(status)}));
-            EXPECT_EQ(result.status, status) << result.out << result.err;
+        for (const auto& ending : server_endings()) {
+            SCOPED_TRACE(ending.name);
+            auto result = run(
+                run_args(before, {"--args", "-Dstandin.exit=" + std::to_string(ending.status)}));
+            EXPECT_EQ(result.status, ending.status) << result.out << result.err;
             EXPECT_TRUE(has_line(result.out, "stand-in server state: done")) << result.out;
             EXPECT_EQ(result.out.find(k_error), std::string::npos) << result.out;
         }
