@@ -15,7 +15,7 @@
 #include "resources.hpp"
 #include "support/digest.hpp"
 #include "support/process.hpp"
-#include "support/server_endings.hpp"
+#include "support/server_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
 

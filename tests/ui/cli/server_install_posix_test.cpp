@@ -25,7 +25,7 @@
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
 #include "support/process.hpp"
-#include "support/server_endings.hpp"
+#include "support/server_cases.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pellaro::testing {
@@ -348,27 +348,40 @@ TEST_F(ServerCli, RunsTheServerThroughTheLauncherWithPlix) {
               (std::vector<std::string>{"META-INF/", "standin/", "vanilla/", "vanilla/Only.txt"}));
 }
 
-TEST_F(ServerCli, SecondRunReusesAndAnotherVersionReinstalls) {
-    auto first = run(run_args({"--exclude-plix"}, {}));
-    ASSERT_EQ(first.status, 0) << first.out << first.err;
-    ASSERT_NE(first.out.find(k_success), std::string::npos);
+class ServerCliRunAgain : public ServerCli, public ::testing::WithParamInterface<RunAgainCase> {};
+
+TEST_P(ServerCliRunAgain, InstallsFirstUnlessTheAskedVersionIsThere) {
+    const auto& c = GetParam();
+    if (c.before == LaunchJarBefore::torn) {
+        fs::create_directories(m_dir);
+        write_file(m_dir / "fabric-server-launch.jar", "torn");
+    } else {
+        auto args = run_args({"--exclude-plix"}, {});
+        if (c.before == LaunchJarBefore::other_version) {
+            args[2] = "1.14.4";
+        }
+        auto first = run(args);
+        ASSERT_EQ(first.status, 0) << first.out << first.err;
+        ASSERT_NE(first.out.find(k_success), std::string::npos);
+    }
 
     m_service.clear_requests();
-    auto second = run(run_args({"--exclude-plix"}, {}));
-    ASSERT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_EQ(second.out.find("Installation complete!"), std::string::npos) << second.out;
-    EXPECT_TRUE(has_line(second.out, "stand-in server state: done"));
-    EXPECT_EQ(m_service.request_count("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json"), 0U);
-    EXPECT_EQ(m_service.request_count(k_vanilla_path), 0U);
-
-    auto args = run_args({"--exclude-plix"}, {});
-    args[2] = "1.14.4";
-    auto other = run(args);
-    ASSERT_EQ(other.status, 0) << other.out << other.err;
-    EXPECT_NE(other.out.find(k_success), std::string::npos) << other.out;
+    auto again = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find("Installation complete!") == std::string::npos, c.started_at_once)
+        << again.out;
+    EXPECT_TRUE(has_line(again.out, "stand-in server state: done"));
+    EXPECT_EQ(m_service.request_count("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json") == 0,
+              c.started_at_once);
+    EXPECT_EQ(m_service.request_count(k_vanilla_path) == 0, c.started_at_once);
     EXPECT_TRUE(unzip_entry(m_dir / "fabric-server-launch.jar", "META-INF/MANIFEST.MF")
-                    .ends_with("\r\nMinecraft-Version: 1.14.4\r\r\n"));
+                    .ends_with("\r\nMinecraft-Version: 1.8.9\r\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerCli, ServerCliRunAgain, ::testing::ValuesIn(run_again_cases()),
+                         [](const ::testing::TestParamInfo<RunAgainCase>& info) {
+                             return info.param.name;
+                         });
 
 // The launch jar is written before server.jar: a run whose server.jar step failed must not leave
 // a launch jar that the next run takes for a finished installation of that version.
