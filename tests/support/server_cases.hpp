@@ -3,6 +3,7 @@
 // whole command), so that what one layer gets right and another gets wrong shows up as the same
 // case failing in one place and passing in the other.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct RunAgainCase {
     LaunchJarBefore before;
     bool started_at_once;
 };
+
+// How a case is named in test listings (instead of its bytes).
+inline void PrintTo(const RunAgainCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 inline const std::vector<RunAgainCase>& run_again_cases() {
     static const std::vector<RunAgainCase> cases = {
