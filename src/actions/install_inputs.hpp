@@ -1,6 +1,10 @@
 #pragma once
 // What every installer is given: the resolved versions and the user's choices.
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+
 #include "net/manifest.hpp"
 #include "net/meta.hpp"
 
@@ -14,6 +18,11 @@ struct InstallInputs {
     net::LoaderVersion loader_version;
     net::Generation generation;  // as the user gave it; absent stays absent
 };
+
+// The catalogue message `key` with the install's "version", "loader", "loader_version" and
+// "destination" (`dir`) filled in: how each installer announces where it starts or what it did.
+std::string install_message(std::string_view key, const InstallInputs& inputs,
+                            const std::filesystem::path& dir);
 
 enum class InstallationResult { installed, nothing_installed };
 

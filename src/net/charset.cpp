@@ -1,5 +1,6 @@
 #include "net/charset.hpp"
 
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -58,14 +59,9 @@ std::string lower_ascii(std::string_view text) {
     return lower;
 }
 
+// The white space that may surround a media type's parameters.
 std::string_view trim(std::string_view text) {
-    constexpr std::string_view k_space = " \t\r\n";
-    auto first = text.find_first_not_of(k_space);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    auto last = text.find_last_not_of(k_space);
-    return text.substr(first, last - first + 1);
+    return util::trim(text, " \t\r\n");
 }
 
 std::string_view charset_parameter(std::string_view content_type) {

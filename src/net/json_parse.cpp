@@ -102,4 +102,12 @@ std::expected<nlohmann::ordered_json, std::string> parse_json_strict(std::string
     }
 }
 
+Result<std::string> dump_json(const nlohmann::ordered_json& value, int indent) {
+    try {
+        return value.dump(indent);
+    } catch (const nlohmann::ordered_json::exception& e) {
+        return fail(InstallerError::json(e));
+    }
+}
+
 }  // namespace pellaro::net

@@ -1,13 +1,16 @@
 #pragma once
 // Strict parsing of JSON text from outside: exactly one document, no duplicated object keys, and
 // a bounded nesting depth (deeper documents are refused before they can exhaust the stack of
-// anything that walks them recursively). Object key order is kept. Thread-safe.
+// anything that walks them recursively). Object key order is kept. And the one way a document
+// becomes text. Thread-safe.
 
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "errors.hpp"
 
 namespace pellaro::net {
 
@@ -21,5 +24,9 @@ std::expected<nlohmann::ordered_json, std::string> parse_json_strict(std::string
 
 // "the top level" for the root, else the path itself.
 std::string describe_json_path(const std::string& path);
+
+// `value` as text (compact when `indent` is -1, else indented by that many spaces); the JSON
+// library's error when a string in it is not valid UTF-8.
+Result<std::string> dump_json(const nlohmann::ordered_json& value, int indent = -1);
 
 }  // namespace pellaro::net

@@ -96,11 +96,8 @@ Result<VanillaLaunchJson> fetch_launch_json(const MinecraftVersion& version,
     }
     TRY_ASSIGN(std::string name, vanilla_profile_name(version.id, generation));
     launch_json["id"] = name;
-    try {
-        return VanillaLaunchJson{std::move(name), launch_json.dump()};
-    } catch (const Json::exception& e) {
-        return fail(InstallerError::json(e));
-    }
+    TRY_ASSIGN(std::string dumped, dump_json(launch_json));
+    return VanillaLaunchJson{std::move(name), std::move(dumped)};
 }
 
 }  // namespace manifest

@@ -5,6 +5,7 @@
 #include "i18n/i18n.hpp"
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
+#include "util/text.hpp"
 
 namespace pellaro::net {
 namespace {
@@ -90,14 +91,6 @@ std::string launch_profile_url(std::string_view game_version, LoaderType loader,
            (side == Side::server ? "/server/json" : "/profile/json");
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 // Points the loader ecosystems' intermediary libraries at the project's own.
 void rewrite_intermediary_libraries(Json& libraries) {
     const std::string repository = endpoints().maven + "/releases/";
@@ -112,7 +105,7 @@ void rewrite_intermediary_libraries(Json& libraries) {
         const std::string& text = name->get_ref<const std::string&>();
         for (std::string_view prefix : {k_fabric_intermediary, k_quilt_intermediary}) {
             if (text.starts_with(prefix)) {
-                library["name"] = replace_all(text, prefix, k_project_intermediary);
+                library["name"] = util::replace_all(text, prefix, k_project_intermediary);
                 library["url"] = repository;
                 break;
             }
@@ -154,6 +147,27 @@ Result<LaunchProfile> fetch_launch_json(std::string_view game_version, LoaderTyp
     profile["inheritsFrom"] = parent;
     TRY(add_profile_libraries(profile, game_version, generation));
     return LaunchProfile{std::move(profile_id), std::move(profile)};
+}
+
+std::optional<std::vector<std::string>> jvm_arguments(const nlohmann::ordered_json& profile) {
+    if (!profile.is_object()) {
+        return std::nullopt;
+    }
+    auto arguments = profile.find("arguments");
+    if (arguments == profile.end() || !arguments->is_object()) {
+        return std::nullopt;
+    }
+    auto jvm = arguments->find("jvm");
+    if (jvm == arguments->end() || !jvm->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> strings;
+    for (const auto& element : *jvm) {
+        if (element.is_string()) {
+            strings.push_back(element.get<std::string>());
+        }
+    }
+    return strings;
 }
 
 }  // namespace meta

@@ -57,5 +57,9 @@ Result<LaunchProfile> fetch_launch_json(
     Generation generation, Side side,
     std::optional<std::string_view> vanilla_version = std::nullopt);
 
+// The string elements of a launch profile's "arguments"."jvm" (others are skipped: neither the
+// JVM nor Prism takes them), or nothing when the profile has no such array.
+std::optional<std::vector<std::string>> jvm_arguments(const nlohmann::ordered_json& profile);
+
 }  // namespace meta
 }  // namespace pellaro::net

@@ -1,17 +1,11 @@
 #include "ui/version_selection.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "util/text.hpp"
 
 namespace pellaro::ui {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 net::meta::Side other_side(net::meta::Side side) {
     return side == net::meta::Side::client ? net::meta::Side::server : net::meta::Side::client;
@@ -72,10 +66,10 @@ Result<ChosenVersion> get_minecraft_version(std::string_view typed, net::Generat
 }
 
 Result<net::LoaderType> parse_loader_type(std::string_view text) {
-    if (equals_ignoring_ascii_case(text, "fabric")) {
+    if (util::equals_ignoring_ascii_case(text, "fabric")) {
         return net::LoaderType::fabric;
     }
-    if (equals_ignoring_ascii_case(text, "quilt")) {
+    if (util::equals_ignoring_ascii_case(text, "quilt")) {
         return net::LoaderType::quilt;
     }
     return fail("Unsupported loader type!");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/text.hpp"
+
 namespace pellaro::util {
 namespace {
 
@@ -17,22 +19,6 @@ constexpr std::array<std::string_view, 4> k_device_names = {"CON", "PRN", "AUX",
 constexpr std::array<std::string_view, 2> k_numbered_device_names = {"COM", "LPT"};
 constexpr std::array<std::string_view, 3> k_superscript_digits = {"\xC2\xB9", "\xC2\xB2",
                                                                   "\xC2\xB3"};
-
-char ascii_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ascii_upper(text[i]) != upper[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool is_device_number(std::string_view number) {
     if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') {

@@ -12,6 +12,7 @@
 #include "net/decode.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
+#include "net/service_fixture.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
 #include "version.hpp"
@@ -25,13 +26,9 @@ using pellaro::testing::read_file;
 using pellaro::testing::TempDir;
 using pellaro::testing::write_file;
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public ServiceTest {
   protected:
-    void SetUp() override { net::testing::override_endpoints(fixture.endpoints()); }
-
     std::string url(const std::string& path) const { return fixture.base_url() + path; }
-
-    FixtureService fixture;
 };
 
 TEST_F(HttpTest, RequestsCarryTheProgramsHeadersOnly) {

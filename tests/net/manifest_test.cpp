@@ -6,6 +6,7 @@
 
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
+#include "net/service_fixture.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
 #include "util/crypto.hpp"
@@ -18,10 +19,8 @@ using pellaro::testing::FixtureService;
 using Json = nlohmann::ordered_json;
 using Paths = std::vector<std::string>;
 
-class ManifestTest : public ::testing::Test {
+class ManifestTest : public ServiceTest {
   protected:
-    void SetUp() override { net::testing::override_endpoints(fixture.endpoints()); }
-
     // A version whose launch JSON and details document live at the given service paths.
     MinecraftVersion version(const std::string& id, const std::string& launch_path,
                              const std::string& details_path) const {
@@ -42,8 +41,6 @@ class ManifestTest : public ::testing::Test {
         ADD_FAILURE() << id << " is not listed";
         return {};
     }
-
-    FixtureService fixture;
 };
 
 TEST_F(ManifestTest, ManifestComesFromThePlainOrTheGenerationPath) {

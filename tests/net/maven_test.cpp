@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/endpoints.hpp"
+#include "net/service_fixture.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
 
@@ -18,15 +19,11 @@ using Paths = std::vector<std::string>;
 constexpr const char* k_version_path = "/api/maven/latest/version/releases/net/pellaromc/plix";
 constexpr const char* k_file_path = "/api/maven/latest/file/releases/net/pellaromc/plix";
 
-class MavenTest : public ::testing::Test {
+class MavenTest : public ServiceTest {
   protected:
-    void SetUp() override { net::testing::override_endpoints(fixture.endpoints()); }
-
     std::string plix_jar() const {
         return read_file(FixtureService::default_data_root() / ("http" + std::string(k_file_path)));
     }
-
-    FixtureService fixture;
 };
 
 TEST_F(MavenTest, LatestVersionOfPlix) {

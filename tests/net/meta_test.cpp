@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "net/endpoints.hpp"
+#include "net/service_fixture.hpp"
 #include "support/fixture_service.hpp"
 
 namespace pellaro::net {
@@ -15,24 +20,55 @@ using pellaro::testing::FixtureService;
 using Json = nlohmann::ordered_json;
 using Paths = std::vector<std::string>;
 
-class MetaTest : public ::testing::Test {
+class MetaTest : public ServiceTest {
   protected:
-    void SetUp() override { net::testing::override_endpoints(fixture.endpoints()); }
-
     std::string releases() const { return fixture.base_url() + "/releases/"; }
-
-    FixtureService fixture;
 };
 
-TEST_F(MetaTest, LoaderTypeNames) {
-    EXPECT_EQ(loader_name(LoaderType::fabric), "fabric");
-    EXPECT_EQ(loader_list_segment(LoaderType::fabric), "fabric-loader");
-    EXPECT_EQ(loader_display_name(LoaderType::fabric), "Fabric");
-    EXPECT_EQ(loader_component_id(LoaderType::fabric), "net.fabricmc.fabric-loader");
-    EXPECT_EQ(loader_name(LoaderType::quilt), "quilt");
-    EXPECT_EQ(loader_list_segment(LoaderType::quilt), "quilt-loader");
-    EXPECT_EQ(loader_display_name(LoaderType::quilt), "Quilt");
-    EXPECT_EQ(loader_component_id(LoaderType::quilt), "org.quiltmc.quilt-loader");
+// The loader's names must agree with each other: the service's list path and the launch profile
+// URL are built from the short name, and a Prism component is found by its id.
+TEST_F(MetaTest, LoaderNamesAgreeAndAreAskedForByTheirOwnPath) {
+    for (LoaderType type : {LoaderType::fabric, LoaderType::quilt}) {
+        const std::string name(loader_name(type));
+        SCOPED_TRACE(name);
+        const std::string display(loader_display_name(type));
+        ASSERT_FALSE(display.empty());
+        EXPECT_EQ(static_cast<char>(std::tolower(static_cast<unsigned char>(display[0]))) +
+                      display.substr(1),
+                  name);
+        EXPECT_EQ(loader_list_segment(type), name + "-loader");
+        EXPECT_TRUE(std::string_view(loader_component_id(type)).ends_with("." + name + "-loader"))
+            << loader_component_id(type);
+        fixture.clear_requests();
+        EXPECT_TRUE(fetch_loader_versions_type(std::nullopt, type).has_value());
+        EXPECT_EQ(fixture.requests(), (Paths{"/v3/versions/" + name + "-loader"}));
+    }
+    EXPECT_NE(loader_name(LoaderType::fabric), loader_name(LoaderType::quilt));
+    EXPECT_NE(loader_component_id(LoaderType::fabric), loader_component_id(LoaderType::quilt));
+}
+
+TEST(JvmArguments, StringElementsOfTheJvmArrayOrNothing) {
+    using Strings = std::vector<std::string>;
+    struct Case {
+        std::string_view profile;
+        std::optional<Strings> want;
+    };
+    const Case cases[] = {
+        {R"({"arguments": {"jvm": ["-Da=1", 2, null, {"rules": []}, "-Xss4M"]}})",
+         Strings{"-Da=1", "-Xss4M"}},
+        {R"({"arguments": {"jvm": []}})", Strings{}},
+        {R"({"arguments": {"game": ["--demo"]}})", std::nullopt},
+        {R"({"arguments": {"jvm": null}})", std::nullopt},
+        {R"({"arguments": {"jvm": "-Da=1"}})", std::nullopt},
+        {R"({"arguments": ["-Da=1"]})", std::nullopt},
+        {R"({"arguments": null})", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"([{"arguments": {"jvm": ["-Da=1"]}}])", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        EXPECT_EQ(meta::jvm_arguments(Json::parse(c.profile)), c.want);
+    }
 }
 
 TEST(LoaderVersionTest, StableMeansNoHyphen) {

@@ -8,6 +8,7 @@
 #include "actions/writer.hpp"
 #include "i18n/i18n.hpp"
 #include "net/http.hpp"
+#include "net/json_parse.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
 #include "net/meta.hpp"
@@ -46,11 +47,7 @@ Status check_directory(const fs::path& dir) {
 }
 
 std::string installation_start_text(const InstallInputs& inputs, const fs::path& dir) {
-    return i18n::translate("client.info.installation_start",
-                           {{"version", inputs.game_version.id},
-                            {"loader", std::string(net::loader_display_name(inputs.loader))},
-                            {"loader_version", inputs.loader_version.version},
-                            {"destination", util::path_text(dir)}});
+    return install_message("client.info.installation_start", inputs, dir);
 }
 
 std::string waiting_text(const fs::path& registry) {
@@ -117,14 +114,6 @@ void add_agent_argument(Json& profile, const fs::path& agent_path) {
     }
 }
 
-Result<std::string> compact_json(const Json& json) {
-    try {
-        return json.dump();
-    } catch (const Json::exception& e) {
-        return fail(InstallerError::json(e));
-    }
-}
-
 std::string json_file_path(std::string_view folder) {
     return std::string(folder) + "/" + std::string(folder) + ".json";
 }
@@ -166,7 +155,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     }
     // Serialize and check the registry before the old folders go, so that nothing but I/O can
     // fail in between.
-    TRY_ASSIGN(const std::string profile_text, compact_json(jsons.profile.json));
+    TRY_ASSIGN(const std::string profile_text, net::dump_json(jsons.profile.json));
     if (generate_profile == GenerateProfile::yes) {
         TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
     }

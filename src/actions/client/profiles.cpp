@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "i18n/i18n.hpp"
+#include "net/json_parse.hpp"
 #include "resources.hpp"
 #include "util/crypto.hpp"
 #include "util/files.hpp"
@@ -109,14 +110,6 @@ Status add_or_update_entry(Json& profiles, const std::string& key, std::string_v
     return {};
 }
 
-Result<std::string> serialize(const Json& document) {
-    try {
-        return document.dump();
-    } catch (const Json::exception& e) {
-        return fail(InstallerError::json(e));
-    }
-}
-
 // The change to make: the complete new text and the real file it replaces.
 struct RegistryChange {
     fs::path target;
@@ -143,7 +136,7 @@ Result<RegistryChange> prepare_change(const fs::path& file, const std::string& k
                                       std::string_view profile_id) {
     TRY_ASSIGN(Json document, read_registry(file));
     TRY(add_or_update_entry(document["profiles"], key, profile_id));
-    TRY_ASSIGN(std::string text, serialize(document));
+    TRY_ASSIGN(std::string text, net::dump_json(document));
     TRY_ASSIGN(fs::path target, writable_target(file));
     return RegistryChange{std::move(target), std::move(text)};
 }

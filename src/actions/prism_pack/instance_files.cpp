@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.hpp"
 #include "net/endpoints.hpp"
+#include "net/json_parse.hpp"
 #include "resources.hpp"
 #include "util/paths.hpp"
 
@@ -39,7 +40,7 @@ std::string fill_slots(std::string_view pattern, const std::vector<std::string_v
 // the string or add keys, a control character cannot break the file, and a value without such
 // characters (non-ASCII text included) is inserted byte for byte.
 Result<std::string> json_string_contents(std::string_view value) {
-    TRY_ASSIGN(const std::string quoted, dump_json(nlohmann::ordered_json(value), -1));
+    TRY_ASSIGN(const std::string quoted, net::dump_json(nlohmann::ordered_json(value), -1));
     return quoted.substr(1, quoted.size() - 2);
 }
 
@@ -174,7 +175,7 @@ Result<std::string> lwjgl_patch(std::string_view lwjgl_version) {
     patch["type"] = "release";
     patch["uid"] = lwjgl_uid(lwjgl_version);
     patch["version"] = lwjgl_version;
-    return dump_json(patch, -1);
+    return net::dump_json(patch, -1);
 }
 
 Result<std::string> plix_patch(std::string_view plix_version) {
@@ -188,7 +189,7 @@ Result<std::string> plix_patch(std::string_view plix_version) {
     patch["uid"] = k_plix_uid;
     patch["version"] = plix_version;
     patch["+agents"] = nlohmann::ordered_json::array({agent});
-    return dump_json(patch, -1);
+    return net::dump_json(patch, -1);
 }
 
 nlohmann::ordered_json added_component(std::string_view name, std::string_view version,
@@ -198,14 +199,6 @@ nlohmann::ordered_json added_component(std::string_view name, std::string_view v
     component["cachedVersion"] = version;
     component["uid"] = uid;
     return component;
-}
-
-Result<std::string> dump_json(const nlohmann::ordered_json& value, int indent) {
-    try {
-        return value.dump(indent);
-    } catch (const nlohmann::ordered_json::exception& e) {
-        return fail(InstallerError::json(e));
-    }
 }
 
 }  // namespace pellaro::actions::prism_pack

@@ -90,7 +90,4 @@ Result<std::string> plix_patch(std::string_view plix_version);
 nlohmann::ordered_json added_component(std::string_view name, std::string_view version,
                                        std::string_view uid);
 
-// `value` serialized (compact when `indent` is -1); the JSON error when it holds invalid UTF-8.
-Result<std::string> dump_json(const nlohmann::ordered_json& value, int indent);
-
 }  // namespace pellaro::actions::prism_pack

@@ -3,20 +3,13 @@
 #include <optional>
 
 #include "actions/prism_pack/instance_files.hpp"
+#include "net/json_parse.hpp"
+#include "util/text.hpp"
 
 namespace pellaro::actions::prism_pack {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view k_space = " \t\n\r\f\v";
-    const std::size_t begin = text.find_first_not_of(k_space);
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(k_space) - begin + 1);
-}
 
 Result<Json> parse_vanilla(std::string_view vanilla_text) {
     try {
@@ -103,30 +96,9 @@ GameArguments game_arguments(const Json& vanilla) {
             joined += ' ';
         }
     }
-    result.text = std::string(trim(joined));
+    result.text = std::string(util::trim(joined));
     result.from_argument_list = true;
     return result;
-}
-
-// The string elements of the loader profile's "arguments"."jvm", or nothing when that is not an
-// array. Prism rejects a patch whose "+jvmArgs" holds anything but strings.
-std::optional<Json> loader_jvm_arguments(const Json& loader_profile) {
-    if (!loader_profile.is_object()) {
-        return std::nullopt;
-    }
-    const Json* arguments = present(loader_profile, "arguments");
-    const Json* jvm =
-        arguments != nullptr && arguments->is_object() ? present(*arguments, "jvm") : nullptr;
-    if (jvm == nullptr || !jvm->is_array()) {
-        return std::nullopt;
-    }
-    Json strings = Json::array();
-    for (const Json& argument : *jvm) {
-        if (argument.is_string()) {
-            strings.push_back(argument);
-        }
-    }
-    return strings;
 }
 
 // Prism refuses the whole patch when one of these is null, so a missing one stays missing.
@@ -181,10 +153,11 @@ Result<std::string> convert_launch_json(std::string_view vanilla_text,
     if (!traits.empty()) {
         patch["+traits"] = std::move(traits);
     }
-    if (auto jvm = loader_jvm_arguments(loader_profile)) {
-        patch["+jvmArgs"] = std::move(*jvm);
+    // Prism rejects a patch whose "+jvmArgs" holds anything but strings.
+    if (auto jvm = net::meta::jvm_arguments(loader_profile)) {
+        patch["+jvmArgs"] = *jvm;
     }
-    return dump_json(patch, 2);
+    return net::dump_json(patch, 2);
 }
 
 Result<std::string> get_mmc_launch_json(const net::MinecraftVersion& game_version,

@@ -1,7 +1,6 @@
 #include "actions/prism_pack/prism_pack.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,9 +12,11 @@
 #include "actions/writer.hpp"
 #include "i18n/i18n.hpp"
 #include "net/endpoints.hpp"
+#include "net/json_parse.hpp"
 #include "net/maven.hpp"
 #include "resources.hpp"
 #include "util/files.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::prism_pack {
@@ -162,7 +163,7 @@ Status write_instance(Writer& writer, Instance& instance, const ProgressSender& 
     TRY(writer.write_file("patches/net.fabricmc.intermediary.json", instance.intermediary_patch));
     TRY(writer.write_file("patches/net.minecraft.json", instance.game_patch));
     TRY(write_patches(writer, instance, progress));
-    TRY_ASSIGN(const std::string pack, dump_json(instance.pack, 2));
+    TRY_ASSIGN(const std::string pack, net::dump_json(instance.pack, 2));
     return writer.write_file("mmc-pack.json", pack);
 }
 
@@ -218,10 +219,7 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
 // ASCII letters only: uids are maven coordinates, and the patch files may land on a file system
 // that ignores case (Windows, macOS).
 bool same_uid(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return util::equals_ignoring_ascii_case(a, b);
 }
 
 // A library upgrade whose uid another component already has would replace that component's patch
@@ -268,12 +266,7 @@ Status add_library_information(Instance& instance, const ProgressSender& progres
 Status install(const ProgressSender& progress, const InstallInputs& inputs,
                const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
                GenerateZip generate_zip, IncludePlix include_plix) {
-    send_progress(progress, 0.1F,
-                  i18n::translate("mmc.info.starting_installation",
-                                  {{"version", inputs.game_version.id},
-                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
-                                   {"loader_version", inputs.loader_version.version},
-                                   {"destination", util::path_text(dir)}}));
+    send_progress(progress, 0.1F, install_message("mmc.info.starting_installation", inputs, dir));
     TRY_ASSIGN(const fs::path output_dir, prepare_output_directory(dir));
     TRY_ASSIGN(Instance instance, prepare_instance(progress, inputs, output_dir, generate_zip));
     TRY(add_library_information(instance, progress, inputs, include_plix));

@@ -7,6 +7,7 @@
 
 #include "actions/zip_archive.hpp"
 #include "i18n/i18n.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
@@ -161,13 +162,7 @@ Result<std::string> path_bytes(const std::filesystem::path& path) {
 }
 
 std::string_view trim_ascii_whitespace(std::string_view text) {
-    constexpr std::string_view k_whitespace = " \t\n\f\r";
-    std::size_t first = text.find_first_not_of(k_whitespace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(k_whitespace);
-    return text.substr(first, last - first + 1);
+    return util::trim(text, " \t\n\f\r");
 }
 
 }  // namespace pellaro::actions::server

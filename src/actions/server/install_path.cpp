@@ -85,11 +85,7 @@ Status remove_loader_caches(const fs::path& server_dir) {
 void send_starting(const ProgressSender& progress, const InstallInputs& inputs,
                    const fs::path& dir) {
     send_progress(progress, 0.1F,
-                  i18n::translate("server.info.starting_installation",
-                                  {{"version", inputs.game_version.id},
-                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
-                                   {"loader_version", inputs.loader_version.version},
-                                   {"destination", util::path_text(dir)}}));
+                  install_message("server.info.starting_installation", inputs, dir));
 }
 
 Result<Json> fetch_server_profile(const InstallInputs& inputs) {
@@ -125,24 +121,6 @@ Result<MainClasses> main_classes(const Json& profile, net::LoaderType loader) {
     return MainClasses{std::string(k_fabric_server_launcher), std::move(*member)};
 }
 
-std::vector<std::string> jvm_arguments(const Json& profile) {
-    std::vector<std::string> args;
-    auto arguments = profile.find("arguments");
-    if (arguments == profile.end() || !arguments->is_object()) {
-        return args;
-    }
-    auto jvm = arguments->find("jvm");
-    if (jvm == arguments->end() || !jvm->is_array()) {
-        return args;
-    }
-    for (const auto& element : *jvm) {
-        if (element.is_string()) {
-            args.push_back(element.get<std::string>());
-        }
-    }
-    return args;
-}
-
 // A check of the wrong type is a decode error: skipping it would turn the verification off.
 Result<FileRecord> library_record(const Json& library, const std::string& name) {
     TRY_ASSIGN(net::LibraryChecks checks,
@@ -150,17 +128,27 @@ Result<FileRecord> library_record(const Json& library, const std::string& name) 
     return FileRecord{checks.size, std::move(checks.sha1)};
 }
 
-Result<std::string> safe_artifact_path(std::string_view name) {
-    TRY_ASSIGN(std::string artifact, split_artifact(name));
-    if (util::leaves_directory(artifact)) {
-        return fail("Library " + std::string(name) +
-                    " would be written outside the libraries directory: " + artifact);
+enum class NameEscapedPath { no, yes };
+
+// Whether `relative` may be written below the libraries directory; the error names `subject`
+// ("Library a:b:1") and, when it leaves the directory, also the path if `name_escaped` says so.
+Status check_library_path(const std::string& subject, const std::string& relative,
+                          NameEscapedPath name_escaped) {
+    if (util::leaves_directory(relative)) {
+        return fail(subject + " would be written outside the libraries directory" +
+                    (name_escaped == NameEscapedPath::yes ? ": " + relative : ""));
     }
     // Checked on every system: the server directory may be copied to Windows.
-    if (const std::string reason = util::unsafe_path_reason(artifact); !reason.empty()) {
-        return fail("Library " + std::string(name) + " cannot be written as " + artifact +
+    if (const std::string reason = util::unsafe_path_reason(relative); !reason.empty()) {
+        return fail(subject + " cannot be written as " + relative +
                     " in the libraries directory: " + reason);
     }
+    return {};
+}
+
+Result<std::string> safe_artifact_path(std::string_view name) {
+    TRY_ASSIGN(std::string artifact, split_artifact(name));
+    TRY(check_library_path("Library " + std::string(name), artifact, NameEscapedPath::yes));
     return artifact;
 }
 
@@ -196,14 +184,7 @@ Status start_library_downloads(const Json& profile, Downloads& downloads) {
 Status start_plix_download(Downloads& downloads) {
     TRY_ASSIGN(auto latest, net::get_latest_version(k_plix_artifact));
     std::string relative = "net/pellaromc/plix/plix-" + latest.version + ".jar";
-    if (util::leaves_directory(relative)) {
-        return fail("Plix version " + latest.version +
-                    " would be written outside the libraries directory");
-    }
-    if (const std::string reason = util::unsafe_path_reason(relative); !reason.empty()) {
-        return fail("Plix version " + latest.version + " cannot be written as " + relative +
-                    " in the libraries directory: " + reason);
-    }
+    TRY(check_library_path("Plix version " + latest.version, relative, NameEscapedPath::no));
     fs::path path = library_file(downloads.libraries_dir, relative);
     downloads.plix_jar = path;
     downloads.tasks.spawn([path](std::stop_token stop) -> Result<fs::path> {
@@ -275,7 +256,8 @@ Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
     TRY_ASSIGN(const Json profile, fetch_server_profile(inputs));
     send_progress(progress, 0.2F, i18n::translate("server.info.installing_libraries"));
     TRY_ASSIGN(MainClasses classes, main_classes(profile, inputs.loader));
-    std::vector<std::string> jvm_args = jvm_arguments(profile);
+    std::vector<std::string> jvm_args =
+        net::meta::jvm_arguments(profile).value_or(std::vector<std::string>{});
 
     Downloads downloads(server_dir / "libraries");
     TRY(start_library_downloads(profile, downloads));

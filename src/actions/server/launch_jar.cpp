@@ -7,9 +7,11 @@
 
 #include "actions/server/artifact.hpp"
 #include "actions/zip_archive.hpp"
+#include "net/json_parse.hpp"
 #include "resources.hpp"
 #include "util/files.hpp"
 #include "util/paths.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::server {
@@ -131,24 +133,12 @@ Status add_entry(zip_t* out, std::string_view name, std::string_view contents) {
     return {};
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at = text.find(from); at != std::string_view::npos;
-         at = text.find(from, start)) {
-        out.append(text.substr(start, at - start)).append(to);
-        start = at + from.size();
-    }
-    out.append(text.substr(start));
-    return out;
-}
-
 // With Plix the launcher's own manifest heads ours, without the blank line that ends its main
 // section; without Plix the loader's launcher is started directly.
 Result<std::string> manifest_head(const LaunchJarInputs& inputs, zip_t* launcher) {
     if (inputs.plix_jar) {
         TRY_ASSIGN(std::string head, read_manifest(launcher, "launcher jar manifest"));
-        return replace_all(std::move(head), "\n\r\n", "\n");
+        return util::replace_all(head, "\n\r\n", "\n");
     }
     return "Manifest-Version: 1.0\r\n" +
            wrap_manifest_line("Main-Class: " + inputs.launch_main_class) + "\r\n";
@@ -190,15 +180,11 @@ Result<std::string> class_path_line(const LaunchJarInputs& inputs) {
 
 Result<std::string> launch_arguments(const LaunchJarInputs& inputs) {
     TRY_ASSIGN(std::string plix, relative_inside(*inputs.plix_jar, inputs.server_dir));
-    try {
-        nlohmann::ordered_json args = nlohmann::ordered_json::object();
-        args["plix_jar"] = plix;
-        args["main_class"] = inputs.launch_main_class;
-        args["jvm_args"] = inputs.jvm_args;
-        return args.dump();
-    } catch (const nlohmann::json::exception& e) {
-        return fail(InstallerError::json(e));
-    }
+    nlohmann::ordered_json args = nlohmann::ordered_json::object();
+    args["plix_jar"] = plix;
+    args["main_class"] = inputs.launch_main_class;
+    args["jvm_args"] = inputs.jvm_args;
+    return net::dump_json(args);
 }
 
 Status close_output(ZipArchive out, const std::filesystem::path& path) {

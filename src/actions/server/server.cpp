@@ -57,12 +57,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs,
                const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
                IncludePlix include_plix) {
     TRY(install_path(progress, inputs, dir, download_minecraft, include_plix));
-    send_progress(progress, 1.0F,
-                  i18n::translate("server.info.installed",
-                                  {{"version", inputs.game_version.id},
-                                   {"loader", std::string(net::loader_display_name(inputs.loader))},
-                                   {"loader_version", inputs.loader_version.version},
-                                   {"destination", util::path_text(dir)}}));
+    send_progress(progress, 1.0F, install_message("server.info.installed", inputs, dir));
     return {};
 }
 

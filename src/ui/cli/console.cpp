@@ -1,20 +1,10 @@
 #include "ui/cli/console.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "util/text.hpp"
+
 namespace pellaro::cli::console {
-namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 bool started_from_desktop(const LaunchFacts& facts) {
     // Without a console on both ends nobody can read the help or press Enter: a pipe, a file, a
@@ -29,7 +19,8 @@ bool started_from_desktop(const LaunchFacts& facts) {
     }
     // A terminal's shell shares its console; a console made for this process alone vanishes
     // with it.
-    return equals_ignoring_case(facts.parent_name, "explorer.exe") || facts.console_processes == 1;
+    return util::equals_ignoring_ascii_case(facts.parent_name, "explorer.exe") ||
+           facts.console_processes == 1;
 }
 
 }  // namespace pellaro::cli::console

@@ -27,15 +27,38 @@ void HelpFormatter::set_accepted_values(const CLI::Option* option,
     m_accepted[option] = std::move(values);
 }
 
-std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
-    std::vector<std::string> names = {sub->get_name()};
-    for (const std::string& alias : sub->get_aliases()) {
+std::vector<std::string> HelpFormatter::visible_names(const CLI::App& sub) const {
+    std::vector<std::string> names = {sub.get_name()};
+    for (const std::string& alias : sub.get_aliases()) {
         if (!m_hidden.contains(alias)) {
             names.push_back(alias);
         }
     }
+    return names;
+}
+
+std::vector<std::string> HelpFormatter::visible_names(const CLI::Option& option) const {
+    std::vector<std::string> names;
+    for (const std::string& name : option.get_snames()) {
+        names.push_back("-" + name);
+    }
+    for (const std::string& name : option.get_lnames()) {
+        if (!m_hidden.contains("--" + name)) {
+            names.push_back("--" + name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> HelpFormatter::accepted_values(const CLI::Option& option) const {
+    auto accepted = m_accepted.find(&option);
+    return accepted == m_accepted.end() ? std::vector<std::string>() : accepted->second;
+}
+
+std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
     std::stringstream out;
-    CLI::detail::format_help(out, join(names, ", "), sub->get_description(), column_width_);
+    CLI::detail::format_help(out, join(visible_names(*sub), ", "), sub->get_description(),
+                             column_width_);
     return out.str();
 }
 
@@ -43,16 +66,7 @@ std::string HelpFormatter::make_option_name(const CLI::Option* option, bool posi
     if (positional) {
         return option->get_name(true, false);
     }
-    std::vector<std::string> names;
-    for (const std::string& name : option->get_snames()) {
-        names.push_back("-" + name);
-    }
-    for (const std::string& name : option->get_lnames()) {
-        if (!m_hidden.contains("--" + name)) {
-            names.push_back("--" + name);
-        }
-    }
-    return join(names, ", ");
+    return join(visible_names(*option), ", ");
 }
 
 std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
@@ -71,8 +85,8 @@ std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
     if (!option->get_default_str().empty()) {
         out += " [default: " + option->get_default_str() + "]";
     }
-    if (auto accepted = m_accepted.find(option); accepted != m_accepted.end()) {
-        out += " [possible values: " + join(accepted->second, ", ") + "]";
+    if (const std::vector<std::string> accepted = accepted_values(*option); !accepted.empty()) {
+        out += " [possible values: " + join(accepted, ", ") + "]";
     }
     return out;
 }

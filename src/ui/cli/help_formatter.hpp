@@ -19,6 +19,13 @@ class HelpFormatter : public CLI::Formatter {
     // The values listed as "[possible values: …]" for `option`.
     void set_accepted_values(const CLI::Option* option, std::vector<std::string> values);
 
+    // What help shows, for the manual page and completions as well: a subcommand's name and its
+    // aliases that are not hidden; an option's "-x" and "--name" forms that are not hidden; the
+    // values set above (empty when none were).
+    std::vector<std::string> visible_names(const CLI::App& sub) const;
+    std::vector<std::string> visible_names(const CLI::Option& option) const;
+    std::vector<std::string> accepted_values(const CLI::Option& option) const;
+
     std::string make_subcommand(const CLI::App* sub) const override;
     std::string make_option_name(const CLI::Option* option, bool positional) const override;
     std::string make_option_opts(const CLI::Option* option) const override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/endpoints.hpp"
+#include "net/json_parse.hpp"
 
 namespace pellaro::actions::prism_pack {
 namespace {
@@ -274,7 +275,7 @@ TEST(InstancePatches, LwjglAndPlixAreCompactWithTheirKeysInOrder) {
 }
 
 TEST(InstanceJson, InvalidUtf8IsAnError) {
-    const auto text = dump_json(Json("bad \xff byte"), 2);
+    const auto text = net::dump_json(Json("bad \xff byte"), 2);
     ASSERT_FALSE(text.has_value());
     EXPECT_TRUE(text.error().message().starts_with("[json.exception.type_error.316]"))
         << text.error().message();

@@ -15,6 +15,7 @@
 #include "resources.hpp"
 #include "support/digest.hpp"
 #include "support/process.hpp"
+#include "support/server_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
 
@@ -136,11 +137,11 @@ TEST_F(Launcher, PreparedJarIsReusedByItsDigest) {
 
 // The launcher ends as the server did, so that a crash reaches whoever started it.
 TEST_F(Launcher, EndsWithTheServersExitStatus) {
-    for (int status : {0, 3, 42}) {
-        SCOPED_TRACE(status);
-        auto result = java({"-Dstandin.exit=" + std::to_string(status), "-jar",
+    for (const auto& ending : testing::server_endings()) {
+        SCOPED_TRACE(ending.name);
+        auto result = java({"-Dstandin.exit=" + std::to_string(ending.status), "-jar",
                             (m_dir / "fabric-server-launch.jar").string(), "nogui"});
-        EXPECT_EQ(result.status, status) << result.out << result.err;
+        EXPECT_EQ(result.status, ending.status) << result.out << result.err;
         EXPECT_TRUE(has_line(result.out, "stand-in server state: done")) << result.out;
     }
 }

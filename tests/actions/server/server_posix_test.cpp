@@ -15,6 +15,7 @@
 #include "actions/server/server_inputs.hpp"
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
+#include "support/server_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "util/background.hpp"
 
@@ -142,30 +143,48 @@ TEST_F(ServerRun, MatchingInstallIsStartedAtOnce) {
     EXPECT_FALSE(fs::exists(m_dir / "server.jar"));
 }
 
-TEST_F(ServerRun, LaunchJarForAnotherVersionMeansAFullInstall) {
-    install_launch_jar_for("1.7.10");
+class ServerRunAgain : public ServerRun,
+                       public ::testing::WithParamInterface<pellaro::testing::RunAgainCase> {};
+
+TEST_P(ServerRunAgain, InstallsFirstUnlessTheAskedVersionIsThere) {
+    const auto& c = GetParam();
+    switch (c.before) {
+        case pellaro::testing::LaunchJarBefore::same_version:
+            install_launch_jar_for("1.8.9");
+            break;
+        case pellaro::testing::LaunchJarBefore::other_version:
+            install_launch_jar_for("1.7.10");
+            break;
+        case pellaro::testing::LaunchJarBefore::torn:
+            testing::write_file(m_dir / "fabric-server-launch.jar", "torn");
+            break;
+    }
     auto result = run(m_dir, m_java, std::nullopt);
     ASSERT_TRUE(result) << result.error().message();
 
-    EXPECT_EQ(*result, InstallationResult::installed);
+    EXPECT_EQ(*result, c.started_at_once ? InstallationResult::nothing_installed
+                                         : InstallationResult::installed);
+    EXPECT_EQ(s_service->requests().empty(), c.started_at_once);
+    EXPECT_EQ(fs::exists(m_dir / "server.jar"), !c.started_at_once);
     EXPECT_EQ(*read_jar_manifest_attribute(m_dir / "fabric-server-launch.jar", "Minecraft-Version"),
               "1.8.9");
-    EXPECT_TRUE(fs::exists(m_dir / "server.jar"));
-    ASSERT_GE(m_updates.size(), 3U);
+    ASSERT_GE(m_updates.size(), 2U);
     EXPECT_EQ(m_updates.front().text, "Checking for present server installation...");
-    EXPECT_EQ(m_updates[1].fraction, 0.1F);
-    EXPECT_EQ(m_updates[m_updates.size() - 2].text, "Downloading server jar...");
     EXPECT_EQ(m_updates.back().text, "Starting server...");
+    if (!c.started_at_once) {
+        ASSERT_GE(m_updates.size(), 3U);
+        EXPECT_EQ(m_updates[1].fraction, 0.1F);
+        EXPECT_EQ(m_updates[m_updates.size() - 2].text, "Downloading server jar...");
+    }
     EXPECT_EQ(java_call(), m_dir.string() + "\n[-jar]\n[" +
                                (m_dir / "fabric-server-launch.jar").string() + "]\n[nogui]\n");
 }
 
-TEST_F(ServerRun, UnreadableLaunchJarMeansAFullInstall) {
-    testing::write_file(m_dir / "fabric-server-launch.jar", "torn");
-    auto result = run(m_dir, m_java, std::nullopt);
-    ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(*result, InstallationResult::installed);
-}
+INSTANTIATE_TEST_SUITE_P(ServerRun, ServerRunAgain,
+                         ::testing::ValuesIn(pellaro::testing::run_again_cases()),
+                         [](const ::testing::TestParamInfo<pellaro::testing::RunAgainCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ServerRun, ArgumentsAreCutAtEverySpace) {
     struct Case {
@@ -255,13 +274,13 @@ TEST_F(ServerRun, ServerExitStatusIsAnsweredOnceItEnds) {
         std::string script;
         int want;
     };
-    const Case cases[] = {
-        {"clean stop", "exit 0", 0},
-        {"crash", "exit 3", 3},
-        {"highest status", "exit 255", 255},
+    std::vector<Case> cases = {
         {"killed", "kill -KILL $$", 128 + SIGKILL},
         {"terminated", "kill -TERM $$", 128 + SIGTERM},
     };
+    for (const auto& ending : pellaro::testing::server_endings()) {
+        cases.push_back({ending.name, "exit " + std::to_string(ending.status), ending.status});
+    }
     install_launch_jar_for("1.8.9");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

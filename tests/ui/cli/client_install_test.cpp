@@ -100,6 +100,9 @@ TEST_F(ClientInstall, InstallsBothFoldersAndTheStoreRegistryEntry) {
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(result.out.starts_with(k_success)) << result.out;
     EXPECT_EQ(line_count(result.out), 4U) << result.out;
+    // Standard error is a pipe here, not a terminal: the progress bar stays hidden and draws
+    // nothing, and a successful run has nothing to say there.
+    EXPECT_EQ(result.err, "");
 
     const std::string id(expect::k_profile_id);
     const std::string vanilla(expect::k_vanilla_name);

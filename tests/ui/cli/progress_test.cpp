@@ -155,14 +155,6 @@ TEST(ProgressBarDrawing, RedrawsSteadilyAtTheCurrentWidth) {
     EXPECT_GE(count(text, render_bar(0, ProgressBar::k_length, 50)), 3U) << text;
 }
 
-TEST(ProgressBarDrawing, HiddenBarKeepsItsPositionAndDrawsNothing) {
-    ProgressBar bar(std::nullopt);
-    bar.println("invisible");
-    bar.set_position(40);
-    EXPECT_EQ(bar.position(), 40U);
-    bar.finish_and_clear();
-}
-
 TEST(InstallTask, UpdatesSentJustBeforeTheEndAreAllShownInOrder) {
     RecordingTerminal terminal(40);
     ProgressBar bar(terminal.output(), 1h);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
 #include "support/process.hpp"
+#include "support/server_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "util/pipes.hpp"
 
@@ -72,6 +74,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 bool has_line(const std::string& text, const std::string& line) {
     auto lines = lines_of(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The install options that leave Plix out, or include it.
+std::vector<std::string> plix_options(bool plix) {
+    return plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"};
 }
 
 std::vector<std::string> unzip_list(const fs::path& jar) {
@@ -342,27 +349,40 @@ TEST_F(ServerCli, RunsTheServerThroughTheLauncherWithPlix) {
               (std::vector<std::string>{"META-INF/", "standin/", "vanilla/", "vanilla/Only.txt"}));
 }
 
-TEST_F(ServerCli, SecondRunReusesAndAnotherVersionReinstalls) {
-    auto first = run(run_args({"--exclude-plix"}, {}));
-    ASSERT_EQ(first.status, 0) << first.out << first.err;
-    ASSERT_NE(first.out.find(k_success), std::string::npos);
+class ServerCliRunAgain : public ServerCli, public ::testing::WithParamInterface<RunAgainCase> {};
+
+TEST_P(ServerCliRunAgain, InstallsFirstUnlessTheAskedVersionIsThere) {
+    const auto& c = GetParam();
+    if (c.before == LaunchJarBefore::torn) {
+        fs::create_directories(m_dir);
+        write_file(m_dir / "fabric-server-launch.jar", "torn");
+    } else {
+        auto args = run_args({"--exclude-plix"}, {});
+        if (c.before == LaunchJarBefore::other_version) {
+            args[2] = "1.14.4";
+        }
+        auto first = run(args);
+        ASSERT_EQ(first.status, 0) << first.out << first.err;
+        ASSERT_NE(first.out.find(k_success), std::string::npos);
+    }
 
     m_service.clear_requests();
-    auto second = run(run_args({"--exclude-plix"}, {}));
-    ASSERT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_EQ(second.out.find("Installation complete!"), std::string::npos) << second.out;
-    EXPECT_TRUE(has_line(second.out, "stand-in server state: done"));
-    EXPECT_EQ(m_service.request_count("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json"), 0U);
-    EXPECT_EQ(m_service.request_count(k_vanilla_path), 0U);
-
-    auto args = run_args({"--exclude-plix"}, {});
-    args[2] = "1.14.4";
-    auto other = run(args);
-    ASSERT_EQ(other.status, 0) << other.out << other.err;
-    EXPECT_NE(other.out.find(k_success), std::string::npos) << other.out;
+    auto again = run(run_args({"--exclude-plix"}, {}));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.out.find("Installation complete!") == std::string::npos, c.started_at_once)
+        << again.out;
+    EXPECT_TRUE(has_line(again.out, "stand-in server state: done"));
+    EXPECT_EQ(m_service.request_count("/v3/versions/fabric-loader/1.8.9/0.16.5/server/json") == 0,
+              c.started_at_once);
+    EXPECT_EQ(m_service.request_count(k_vanilla_path) == 0, c.started_at_once);
     EXPECT_TRUE(unzip_entry(m_dir / "fabric-server-launch.jar", "META-INF/MANIFEST.MF")
-                    .ends_with("\r\nMinecraft-Version: 1.14.4\r\r\n"));
+                    .ends_with("\r\nMinecraft-Version: 1.8.9\r\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerCli, ServerCliRunAgain, ::testing::ValuesIn(run_again_cases()),
+                         [](const ::testing::TestParamInfo<RunAgainCase>& info) {
+                             return info.param.name;
+                         });
 
 // The launch jar is written before server.jar: a run whose server.jar step failed must not leave
 // a launch jar that the next run takes for a finished installation of that version.
@@ -443,35 +463,15 @@ pid_t server_pid(const std::string& out) {
 TEST_F(ServerCli, RunEndsWithTheServersExitStatus) {
     for (bool plix : {false, true}) {
         SCOPED_TRACE(plix ? "with Plix" : "without Plix");
-        const std::vector<std::string> before =
-            plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"};
-        for (int status : {3, 0}) {
-            SCOPED_TRACE(status);
-            auto result =
-                run(run_args(before, {"--args", "-Dstandin.exit=" + std::to_string(status)}));
-            EXPECT_EQ(result.status, status) << result.out << result.err;
+        const std::vector<std::string> before = plix_options(plix);
+        for (const auto& ending : server_endings()) {
+            SCOPED_TRACE(ending.name);
+            auto result = run(
+                run_args(before, {"--args", "-Dstandin.exit=" + std::to_string(ending.status)}));
+            EXPECT_EQ(result.status, ending.status) << result.out << result.err;
             EXPECT_TRUE(has_line(result.out, "stand-in server state: done")) << result.out;
             EXPECT_EQ(result.out.find(k_error), std::string::npos) << result.out;
         }
-        fs::remove_all(m_dir);
-    }
-}
-
-TEST_F(ServerCli, RunKilledServerGives128PlusTheSignal) {
-    for (bool plix : {false, true}) {
-        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
-        RunningCli cli(
-            run_args(plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"},
-                     {"--args", "-Dstandin.wait=true"}),
-            m_service.base_url(), false);
-        ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
-            << cli.out();
-        const pid_t server = server_pid(cli.out());
-        ASSERT_GT(server, 0) << cli.out();
-        ASSERT_EQ(kill(server, SIGKILL), 0);
-        auto result = cli.finish();
-        EXPECT_EQ(result.status, 128 + SIGKILL) << result.out << result.err;
-        EXPECT_NE(result.out.find(k_success), std::string::npos) << result.out;
         fs::remove_all(m_dir);
     }
 }
@@ -511,8 +511,7 @@ TEST_F(ServerCli, RunFindsLibrariesOfAGameIdWithSpaces) {
                                      "!/mappings/mappings.tiny";
     for (bool plix : {false, true}) {
         SCOPED_TRACE(plix ? "with Plix" : "without Plix");
-        auto args = run_args(
-            plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"}, {});
+        auto args = run_args(plix_options(plix), {});
         args[2] = id;
         auto result = run(args);
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -522,26 +521,6 @@ TEST_F(ServerCli, RunFindsLibrariesOfAGameIdWithSpaces) {
                              std::string("stand-in server plix: ") + (plix ? "true" : "absent")));
         EXPECT_TRUE(has_line(result.out, "stand-in server state: done"));
         fs::remove_all(m_dir);
-    }
-}
-
-// What a container's stop does: SIGTERM to the installer, which must reach the server.
-TEST_F(ServerCli, TerminateIsPassedOnToTheServer) {
-    for (bool plix : {false, true}) {
-        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
-        RunningCli cli(
-            run_args(plix ? std::vector<std::string>{} : std::vector<std::string>{"--exclude-plix"},
-                     {"--args", "-Dstandin.wait=true"}),
-            m_service.base_url(), false);
-        ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
-            << cli.out();
-        ASSERT_EQ(kill(cli.pid(), SIGTERM), 0);
-        auto result = cli.finish();
-        // The JVM ends with 128 + 15 after a SIGTERM; the installer passes that on.
-        EXPECT_EQ(result.status, 128 + SIGTERM) << result.out << result.err;
-        EXPECT_TRUE(
-            has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
-            << result.out;
     }
 }
 
@@ -577,24 +556,73 @@ TEST_F(ServerCli, TerminateWhileTheServerStartsIsPassedOn) {
     EXPECT_TRUE(has_line(result.out, "server: stop request passed on")) << result.out;
 }
 
-// What Ctrl-C in a terminal does: SIGINT to the whole foreground process group. The installer
-// outlives the server and ends with the server's status (the JVM's 128 + 2).
-TEST_F(ServerCli, InterruptLetsTheServerStopFirst) {
-    RunningCli cli(run_args({"--exclude-plix"}, {"--args", "-Dstandin.wait=true"}),
-                   m_service.base_url(), true);
-    ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
-        << cli.out();
-    const pid_t server = server_pid(cli.out());
-    ASSERT_GT(server, 0) << cli.out();
+// A signal to the running server or to the installer, with or without the launcher between them.
+// Whatever is signalled, the installer outlives the server and ends with its status.
+enum class SignalTarget { server, installer, foreground_group };
 
-    ASSERT_EQ(kill(-cli.pid(), SIGINT), 0);
-    auto result = cli.finish();
-    EXPECT_EQ(result.status, 128 + SIGINT) << result.out << result.err;
-    EXPECT_TRUE(
-        has_line(result.out, "stand-in server stop: got a stop request, saving and stopping"))
-        << result.out;
-    EXPECT_EQ(kill(server, 0), -1);
+struct SignalCase {
+    std::string_view name;
+    int signal;
+    SignalTarget target;
+    std::vector<bool> plix;
+    std::string_view want_line;  // a line the output must have, or empty
+    std::string_view want_text;  // a text the output must contain, or empty
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class ServerSignal : public ServerCli, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ServerSignal, EndsWith128PlusTheSignalOnceTheServerIsGone) {
+    const SignalCase& c = GetParam();
+    for (bool plix : c.plix) {
+        SCOPED_TRACE(plix ? "with Plix" : "without Plix");
+        RunningCli cli(run_args(plix_options(plix), {"--args", "-Dstandin.wait=true"}),
+                       m_service.base_url(), c.target == SignalTarget::foreground_group);
+        ASSERT_TRUE(cli.wait_for_output("stand-in server state: waiting for a stop request\n"))
+            << cli.out();
+        const pid_t server = server_pid(cli.out());
+        ASSERT_GT(server, 0) << cli.out();
+        const pid_t target = c.target == SignalTarget::server      ? server
+                             : c.target == SignalTarget::installer ? cli.pid()
+                                                                   : -cli.pid();
+        ASSERT_EQ(kill(target, c.signal), 0);
+        auto result = cli.finish();
+        EXPECT_EQ(result.status, 128 + c.signal) << result.out << result.err;
+        if (!c.want_line.empty()) {
+            EXPECT_TRUE(has_line(result.out, std::string(c.want_line))) << result.out;
+        }
+        if (!c.want_text.empty()) {
+            EXPECT_NE(result.out.find(c.want_text), std::string::npos) << result.out;
+        }
+        EXPECT_EQ(kill(server, 0), -1);
+        fs::remove_all(m_dir);
+    }
+}
+
+constexpr std::string_view k_stop_line =
+    "stand-in server stop: got a stop request, saving and stopping";
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerCli, ServerSignal,
+    ::testing::Values(
+        // A server killed outright: the install itself had succeeded.
+        SignalCase{"KilledServer", SIGKILL, SignalTarget::server, {false, true}, "", k_success},
+        // What a container's stop does: SIGTERM to the installer, which must reach the server
+        // (the JVM then ends with 128 + 15).
+        SignalCase{"TerminatedInstaller",
+                   SIGTERM,
+                   SignalTarget::installer,
+                   {false, true},
+                   k_stop_line,
+                   ""},
+        // What Ctrl-C in a terminal does: SIGINT to the whole foreground process group; the
+        // server stops first (the JVM's 128 + 2).
+        SignalCase{
+            "InterruptedGroup", SIGINT, SignalTarget::foreground_group, {false}, k_stop_line, ""}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pellaro::testing

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace pellaro::cli::docs {
 namespace {
 
@@ -21,22 +23,14 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 // A single-quoted word for bash and zsh.
 std::string quoted(std::string_view text) {
-    return "'" + replace_all(std::string(text), "'", "'\\''") + "'";
+    return "'" + util::replace_all(text, "'", "'\\''") + "'";
 }
 
 // A single-quoted word for fish, which escapes inside quotes with a backslash.
 std::string fish_quoted(std::string_view text) {
-    return "'" + replace_all(replace_all(std::string(text), "\\", "\\\\"), "'", "\\'") + "'";
+    return "'" + util::replace_all(util::replace_all(text, "\\", "\\\\"), "'", "\\'") + "'";
 }
 
 std::string key_of(const CommandDoc& command) {
@@ -79,7 +73,7 @@ std::string sentence(std::string_view text) {
 }
 
 std::string fill(std::string text, std::string_view help) {
-    return replace_all(std::move(text), "@HELP@", help);
+    return util::replace_all(text, "@HELP@", help);
 }
 
 // --- bash and zsh share their case tables; only the case syntax differs.
@@ -245,7 +239,7 @@ complete -F _pellaro_installer pellaro-installer
 // --- zsh
 
 std::string described(std::string_view name, std::string_view about) {
-    return std::string(name) + ":" + replace_all(sentence(about), ":", "\\:");
+    return std::string(name) + ":" + util::replace_all(sentence(about), ":", "\\:");
 }
 
 std::string zsh_lists(const CommandDoc& top) {

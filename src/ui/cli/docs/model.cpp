@@ -7,11 +7,10 @@
 #include <utility>
 
 #include "ui/cli/command_tree.hpp"
+#include "ui/cli/help_formatter.hpp"
 
 namespace pellaro::cli::docs {
 namespace {
-
-constexpr std::string_view k_accepted_mark = "[possible values: ";
 
 // Value names that tell what kind of value an option takes.
 constexpr std::array<std::pair<std::string_view, ValueKind>, 3> k_value_kinds = {{
@@ -19,52 +18,6 @@ constexpr std::array<std::pair<std::string_view, ValueKind>, 3> k_value_kinds = 
     {"PATH", ValueKind::file},
     {"SUBCOMMAND", ValueKind::command},
 }};
-
-std::vector<std::string> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string> parts;
-    while (!text.empty()) {
-        std::size_t at = text.find(separator);
-        parts.emplace_back(text.substr(0, at));
-        text =
-            at == std::string_view::npos ? std::string_view() : text.substr(at + separator.size());
-    }
-    return parts;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-// Visibility is decided by the help formatter alone; reading its own rendering keeps the docs
-// equal to --help. A subcommand's entry is "  name, alias, …   about".
-std::vector<std::string> visible_command_names(const CLI::Formatter& formatter,
-                                               const CLI::App& command) {
-    std::string entry = formatter.make_subcommand(&command);
-    std::string_view names = entry;
-    if (std::size_t about = names.find(command.get_description());
-        !command.get_description().empty() && about != std::string_view::npos) {
-        names = names.substr(0, about);
-    }
-    return split(trim(names), ", ");
-}
-
-std::vector<std::string> accepted_values(const CLI::Formatter& formatter,
-                                         const CLI::Option& option) {
-    std::string description = formatter.make_option_desc(&option);
-    std::size_t start = description.find(k_accepted_mark);
-    if (start == std::string::npos) {
-        return {};
-    }
-    start += k_accepted_mark.size();
-    return split(std::string_view(description).substr(start, description.find(']', start) - start),
-                 ", ");
-}
 
 ValueKind value_kind(const OptionDoc& option) {
     if (option.value_name.empty()) {
@@ -89,30 +42,31 @@ std::string value_name(const CLI::Option& option) {
     return text;
 }
 
-OptionDoc describe_option(const CLI::Formatter& formatter, const CLI::App& command,
+// Names, visibility and accepted values come from the help formatter, as --help shows them.
+OptionDoc describe_option(const HelpFormatter& formatter, const CLI::App& command,
                           const CLI::Option& option) {
     OptionDoc doc;
     if (!option.get_positional()) {
-        doc.names = split(formatter.make_option_name(&option, false), ", ");
+        doc.names = formatter.visible_names(option);
     }
     if (option.get_positional() || option.get_expected_max() != 0) {
         doc.value_name = value_name(option);
     }
     doc.help = option.get_description();
     doc.default_value = option.get_default_str();
-    doc.accepted = accepted_values(formatter, option);
+    doc.accepted = formatter.accepted_values(option);
     doc.required = option.get_required();
     doc.automatic = &option == command.get_help_ptr() || &option == command.get_version_ptr();
     doc.kind = value_kind(doc);
     return doc;
 }
 
-CommandDoc describe(const CLI::Formatter& formatter, const CLI::App& command,
+CommandDoc describe(const HelpFormatter& formatter, const CLI::App& command,
                     std::vector<std::string> path) {
     CommandDoc doc;
     if (!path.empty()) {
-        std::vector<std::string> names = visible_command_names(formatter, command);
-        doc.aliases.assign(names.begin() + (names.empty() ? 0 : 1), names.end());
+        std::vector<std::string> names = formatter.visible_names(command);
+        doc.aliases.assign(names.begin() + 1, names.end());
     }
     doc.path = path;
     doc.about = command.get_description();
@@ -165,8 +119,8 @@ CommandDoc describe_command_tree() {
     CLI::App top;
     top.name(k_program);
     build_command_tree(top);
-    auto formatter = std::dynamic_pointer_cast<const CLI::Formatter>(top.get_formatter());
-    const CLI::Formatter plain;
+    auto formatter = std::dynamic_pointer_cast<const HelpFormatter>(top.get_formatter());
+    const HelpFormatter plain;
     return describe(formatter ? *formatter : plain, top, {});
 }
 
