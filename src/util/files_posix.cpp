@@ -17,10 +17,6 @@ namespace pellaro::util {
 
 namespace {
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
-
 bool running_as_root() {
     return ::geteuid() == 0;
 }
@@ -33,7 +29,7 @@ std::expected<std::optional<struct stat>, std::error_code> foreign_owner(
     }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     if (info.st_uid == ::geteuid()) {
         return std::nullopt;
@@ -48,7 +44,7 @@ std::error_code owner_change_result(int status) {
     if (status == 0 || errno == EPERM || errno == EOPNOTSUPP) {
         return {};
     }
-    return last_error();
+    return errno_code();
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
@@ -77,7 +73,7 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -87,11 +83,11 @@ std::error_code place_new_file(const std::filesystem::path& from, const std::fil
         return {};
     }
     if (errno != EINVAL && errno != ENOSYS) {
-        return last_error();
+        return errno_code();
     }
     // File systems without that rename still refuse a taken name to a new link.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        return last_error();
+        return errno_code();
     }
     ::unlink(from.c_str());
     return {};
@@ -99,7 +95,7 @@ std::error_code place_new_file(const std::filesystem::path& from, const std::fil
 
 std::error_code sync_file(std::FILE* file) {
     if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -121,7 +117,7 @@ std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path&
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         if (errno != ENOENT) {
-            return last_error();
+            return errno_code();
         }
         const auto owner = foreign_owner(folder_of(target));
         if (!owner) {
@@ -140,7 +136,7 @@ std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path&
         }
     }
     if (::fchmod(fd, info.st_mode & 07777) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -158,7 +154,7 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     FileLock lock(fd);
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -168,12 +164,12 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         return lock;  // a file system without locks: go on unlocked, as installs always did there
     }
     if (errno != EWOULDBLOCK) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     on_wait();
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            return std::unexpected(last_error());
+            return std::unexpected(errno_code());
         }
     }
     return lock;
