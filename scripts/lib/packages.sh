@@ -14,10 +14,21 @@ install_missing_packages() {
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
+  finish_interrupted_dpkg
   if ! as_root apt-get install -y --no-install-recommends "${missing[@]}" >&2; then
     as_root apt-get update >&2
     as_root apt-get install -y --no-install-recommends "${missing[@]}" >&2
   fi
+}
+
+# A run stopped while dpkg was unpacking leaves packages half-installed, and apt-get then refuses
+# every install until they are finished: finish them first, as apt-get's own messages ask
+# (configure what was unpacked, then let apt fetch what they still lack).
+finish_interrupted_dpkg() {
+  [ -n "$(dpkg --audit 2>/dev/null)" ] || return 0
+  echo "setup: an earlier dpkg run was interrupted; finishing it" >&2
+  as_root dpkg --configure -a >&2 ||
+    as_root apt-get install -f -y --no-install-recommends >&2
 }
 
 # The scripts may run side by side (CI overlaps the Windows tests with the release builds): every

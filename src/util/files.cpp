@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr int k_name_attempts = 16;
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
-
 std::string random_hex() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     static constexpr char k_digits[] = "0123456789abcdef";
@@ -108,7 +104,7 @@ std::expected<ReplacementFile, std::error_code> ReplacementFile::create(const fs
             return ReplacementFile(target, std::move(path), file);
         }
         if (errno != EEXIST || attempt + 1 == k_name_attempts) {
-            return std::unexpected(last_error());
+            return std::unexpected(errno_code());
         }
     }
 }
@@ -138,7 +134,7 @@ std::error_code ReplacementFile::write(std::string_view bytes) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -153,7 +149,7 @@ std::error_code ReplacementFile::close() {
         ec = sync_file(file);
     }
     if (std::fclose(file) != 0 && !ec) {
-        ec = last_error();
+        ec = errno_code();
     }
     m_close_error = ec;
     return ec;
@@ -170,6 +166,10 @@ std::error_code ReplacementFile::commit(Placement placement) {
     }
     m_committed = true;
     return {};
+}
+
+std::error_code errno_code() {
+    return {errno, std::generic_category()};
 }
 
 }  // namespace pellaro::util

@@ -127,4 +127,7 @@ class ReplacementFile {
 // which cannot open one whose full path passes 260 characters.
 std::error_code remove_tree(const std::filesystem::path& path);
 
+// The calling thread's errno as an error code, for the C library's calls that set it.
+std::error_code errno_code();
+
 }  // namespace pellaro::util

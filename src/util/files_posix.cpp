@@ -18,10 +18,6 @@ namespace pellaro::util {
 
 namespace {
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
-
 #if defined(__APPLE__)
 // Renames unless `to` exists; fails with errno set. Whether the file system lacks such a rename
 // is told by unsupported_rename.
@@ -54,7 +50,7 @@ std::expected<std::optional<struct stat>, std::error_code> foreign_owner(
     }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     if (info.st_uid == ::geteuid()) {
         return std::nullopt;
@@ -69,7 +65,7 @@ std::error_code owner_change_result(int status) {
     if (status == 0 || errno == EPERM || errno == EOPNOTSUPP) {
         return {};
     }
-    return last_error();
+    return errno_code();
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
@@ -98,7 +94,7 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -108,11 +104,11 @@ std::error_code place_new_file(const std::filesystem::path& from, const std::fil
         return {};
     }
     if (!unsupported_rename(errno)) {
-        return last_error();
+        return errno_code();
     }
     // File systems without that rename still refuse a taken name to a new link.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        return last_error();
+        return errno_code();
     }
     ::unlink(from.c_str());
     return {};
@@ -120,7 +116,7 @@ std::error_code place_new_file(const std::filesystem::path& from, const std::fil
 
 std::error_code sync_file(std::FILE* file) {
     if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -142,7 +138,7 @@ std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path&
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         if (errno != ENOENT) {
-            return last_error();
+            return errno_code();
         }
         const auto owner = foreign_owner(folder_of(target));
         if (!owner) {
@@ -161,7 +157,7 @@ std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path&
         }
     }
     if (::fchmod(fd, info.st_mode & 07777) != 0) {
-        return last_error();
+        return errno_code();
     }
     return {};
 }
@@ -179,7 +175,7 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     FileLock lock(fd);
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -189,12 +185,12 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         return lock;  // a file system without locks: go on unlocked, as installs always did there
     }
     if (errno != EWOULDBLOCK) {
-        return std::unexpected(last_error());
+        return std::unexpected(errno_code());
     }
     on_wait();
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            return std::unexpected(last_error());
+            return std::unexpected(errno_code());
         }
     }
     return lock;

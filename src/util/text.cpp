@@ -39,4 +39,13 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
                               [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += (i == 0 ? std::string_view() : separator);
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace pellaro::util

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellaro::util {
 
@@ -23,5 +24,8 @@ std::string_view trim(std::string_view text, std::string_view characters = k_asc
 // True when `a` and `b` have the same length and equal bytes once ASCII letters are of one case;
 // every other byte (UTF-8 sequences included) must match exactly.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// The parts in order with `separator` between each two; empty when there are none.
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace pellaro::util

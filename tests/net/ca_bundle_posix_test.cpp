@@ -28,7 +28,7 @@ struct Entry {
     std::string target = {};
 };
 
-struct Case {
+struct BundleCase {
     std::string_view name;
     std::vector<Entry> entries;
     std::optional<std::string> want_file;       // relative to the root
@@ -71,7 +71,7 @@ CaPlaces places_under(const fs::path& root) {
 }
 
 TEST(CaBundleTest, TakesTheFirstUsablePlaceInOrder) {
-    const std::vector<Case> cases = {
+    const std::vector<BundleCase> cases = {
         {"Debian's bundle",
          {{"debian/ca-certificates.crt", k_certificate}},
          "debian/ca-certificates.crt",

@@ -37,7 +37,7 @@ std::string failure(std::string_view text) {
 constexpr std::string_view k_loader = R"({"separator": ".", "build": 6, "maven": "m:l:0.16.5",
     "version": "0.16.5", "stable": true})";
 
-struct Case {
+struct DecodeCase {
     std::string name;
     std::string text;
     std::string want;  // the failure, or "<decoded>"
@@ -47,7 +47,7 @@ TEST(DecodeTest, LoaderVersionsAreStrict) {
     auto list = [](std::string_view second) {
         return "[" + std::string(k_loader) + ", " + std::string(second) + "]";
     };
-    const std::vector<Case> cases = {
+    const std::vector<DecodeCase> cases = {
         {"valid", list(k_loader), "<decoded>"},
         {"missing separator", list(R"({"build": 1, "maven": "m", "version": "v", "stable": true})"),
          R"(missing key "separator" at [1])"},
@@ -81,7 +81,7 @@ TEST(DecodeTest, LoaderVersionsAreStrict) {
             "stable": true, "date": "2024-01-01", "extra": {"x": [1]}})"),
          "<decoded>"},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure<std::vector<LoaderVersion>>(c.text), c.want);
     }
@@ -107,7 +107,7 @@ TEST(DecodeTest, GenerationsAreUnsigned32Bit) {
         return R"({"latestIntermediaryGeneration": 3, "stableIntermediaryGeneration": )" +
                std::string(stable) + "}";
     };
-    const std::vector<Case> cases = {
+    const std::vector<DecodeCase> cases = {
         {"max", document("4294967295"), "<decoded>"},
         {"negative", document("-1"),
          "expected an integer within the range of u32 at stableIntermediaryGeneration, found -1"},
@@ -119,7 +119,7 @@ TEST(DecodeTest, GenerationsAreUnsigned32Bit) {
         {"missing", R"({"latestIntermediaryGeneration": 3})",
          R"(missing key "stableIntermediaryGeneration" at the top level)"},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure<IntermediaryGenerations>(c.text), c.want);
     }
@@ -158,7 +158,7 @@ TEST(DecodeTest, ManifestIsStrict) {
     no_pending.replace(no_pending.find(R"("pending": "p", )"), 16, "");
     std::string bad_time = k_version.data();
     bad_time.replace(bad_time.find("2015-12-03T09:24:44+00:00"), 25, "2015-12-03");
-    const std::vector<Case> cases = {
+    const std::vector<DecodeCase> cases = {
         {"valid", manifest_with(k_latest, k_version), "<decoded>"},
         {"latest without pending", manifest_with(no_pending, k_version),
          R"(missing key "pending" at latest)"},
@@ -168,7 +168,7 @@ TEST(DecodeTest, ManifestIsStrict) {
             "releaseTime": "2015-12-03T09:24:44Z"})"),
          R"(missing key "details" at versions[0])"},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure<VersionManifest>(c.text), c.want);
     }
@@ -213,7 +213,7 @@ TEST(DecodeTest, DetailsDownloadsAndLibrariesAreOptional) {
 }
 
 TEST(DecodeTest, DetailsAreStrictWhereRequired) {
-    const std::vector<Case> cases = {
+    const std::vector<DecodeCase> cases = {
         {"libraries kept as a tree",
          R"({"normalizedVersion": "x", "downloads": {}, "libraries": [{"name": 1}]})", "<decoded>"},
         {"no downloads", R"({"normalizedVersion": "x"})",
@@ -226,7 +226,7 @@ TEST(DecodeTest, DetailsAreStrictWhereRequired) {
          R"({"normalizedVersion": "x", "downloads": {"client": {"size": 1, "url": "u"}}})",
          R"(missing key "sha1" at downloads.client)"},
     };
-    for (const Case& c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(failure<VersionDetails>(c.text), c.want);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pellaro::util {
 namespace {
@@ -62,7 +63,7 @@ TEST(Trim, RemovesOnlyTheGivenCharactersAtBothEnds) {
          "a"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
         EXPECT_EQ(trim(c.text, c.characters), c.want);
     }
 }
@@ -92,6 +93,27 @@ TEST(EqualsIgnoringAsciiCase, FoldsAsciiLettersOnly) {
         SCOPED_TRACE(std::string(c.a) + " ~ " + std::string(c.b));
         EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal);
         EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal);
+    }
+}
+
+TEST(Join, PutsTheSeparatorBetweenEachTwoParts) {
+    struct Case {
+        std::vector<std::string> parts;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"a"}, "a"},
+        {{"a", "b", "c"}, "a, b, c"},
+        // Empty parts still get their separators, wherever they stand.
+        {{"", "b"}, ", b"},
+        {{"a", ""}, "a, "},
+        {{"", ""}, ", "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parts.size()) + " parts, want \"" + std::string(c.want) +
+                     "\"");
+        EXPECT_EQ(join(c.parts, ", "), c.want);
     }
 }
 

@@ -2,21 +2,9 @@
 
 #include <sstream>
 
+#include "util/text.hpp"
+
 namespace pellaro::cli {
-namespace {
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += part;
-    }
-    return out;
-}
-
-}  // namespace
 
 void HelpFormatter::hide(std::string name) {
     m_hidden.insert(std::move(name));
@@ -57,7 +45,7 @@ std::vector<std::string> HelpFormatter::accepted_values(const CLI::Option& optio
 
 std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
     std::stringstream out;
-    CLI::detail::format_help(out, join(visible_names(*sub), ", "), sub->get_description(),
+    CLI::detail::format_help(out, util::join(visible_names(*sub), ", "), sub->get_description(),
                              column_width_);
     return out.str();
 }
@@ -66,7 +54,7 @@ std::string HelpFormatter::make_option_name(const CLI::Option* option, bool posi
     if (positional) {
         return option->get_name(true, false);
     }
-    return join(visible_names(*option), ", ");
+    return util::join(visible_names(*option), ", ");
 }
 
 std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
@@ -86,7 +74,7 @@ std::string HelpFormatter::make_option_desc(const CLI::Option* option) const {
         out += " [default: " + option->get_default_str() + "]";
     }
     if (const std::vector<std::string> accepted = accepted_values(*option); !accepted.empty()) {
-        out += " [possible values: " + join(accepted, ", ") + "]";
+        out += " [possible values: " + util::join(accepted, ", ") + "]";
     }
     return out;
 }

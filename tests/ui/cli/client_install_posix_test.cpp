@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions/client/install_expectations.hpp"
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
 #include "support/process.hpp"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 namespace expect = testing::client;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 constexpr uid_t k_user = k_other_user;
 constexpr gid_t k_group = k_other_group;
 

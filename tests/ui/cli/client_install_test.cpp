@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions/client/install_expectations.hpp"
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 namespace expect = testing::client;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view k_success =
-    "Installation complete!\n"
-    "Pellaro has been successfully installed.\n";
-constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 constexpr std::string_view k_store_file = "launcher_profiles_microsoft_store.json";
 constexpr std::string_view k_plain_file = "launcher_profiles.json";
 constexpr std::string_view k_plix_path = "/api/maven/latest/file/releases/net/pellaromc/plix";
@@ -42,10 +39,6 @@ std::vector<std::string> tree(const fs::path& root) {
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-std::size_t line_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class ClientInstall : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -15,10 +16,10 @@ namespace pellaro::cli {
 namespace {
 
 using testing::FixtureService;
+using testing::k_error;
 using testing::ProcessResult;
 using testing::run_cli;
 
-constexpr std::string_view k_error_prefix = "Error while running Pellaro Installer CLI: ";
 constexpr std::string_view k_footer =
     "Additional arguments are available for subcommands. See their help pages for details.\n";
 
@@ -276,7 +277,7 @@ TEST_F(CommandLineTest, ListingsPrintRemoteControlCharactersEscaped) {
     // An error line with a typed version that is not UTF-8 and holds an escape sequence.
     ProcessResult error = cli({"client", "-m", "1.8\xff\x1b[2J", "--dir", "/nonexistent/x"});
     EXPECT_EQ(error.status, 1);
-    EXPECT_EQ(error.out, std::string(k_error_prefix) + "Could not find Minecraft version 1.8" +
+    EXPECT_EQ(error.out, std::string(k_error) + "Could not find Minecraft version 1.8" +
                              "\xef\xbf\xbd" + R"(\x1b[2J among supported versions!)" + "\n");
 }
 
@@ -286,7 +287,7 @@ TEST_F(CommandLineTest, FailingListingPrintsOneErrorLineAndExits1) {
         SCOPED_TRACE(command);
         ProcessResult result = cli({command});
         EXPECT_EQ(result.status, 1);
-        EXPECT_TRUE(result.out.starts_with(k_error_prefix)) << result.out;
+        EXPECT_TRUE(result.out.starts_with(k_error)) << result.out;
         EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
         EXPECT_TRUE(result.out.ends_with("\n"));
         EXPECT_EQ(result.err, "");
@@ -312,7 +313,7 @@ TEST_F(CommandLineTest, FailedInstallPrintsTheErrorLineAndExits1BeforeWriting) {
         args.insert(args.end(), {"--dir", (temp / "target").string()});
         ProcessResult result = cli(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, std::string(k_error_prefix) + c.error + "\n");
+        EXPECT_EQ(result.out, std::string(k_error) + c.error + "\n");
         EXPECT_EQ(result.err, "");
         EXPECT_FALSE(std::filesystem::exists(temp / "target"));
     }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "actions/prism_pack/zip_entries.hpp"
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -34,8 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view k_success = "Installation complete!\n";
-constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 const std::string k_client_profile = "/v3/versions/fabric-loader/1.8.9/0.16.5/profile/json";
 const std::string k_server_profile = "/v3/versions/fabric-loader/1.8.9/0.16.5/server/json";
 const std::string k_library_upgrades = "/v3/versions/libraries/1.8.9";
@@ -58,10 +57,6 @@ Files snapshot(const fs::path& root, const fs::path& skipped = {}) {
         files[it->is_directory() ? name + "/" : name] = it->is_directory() ? "" : read_file(*it);
     }
     return files;
-}
-
-std::size_t line_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The path that the program's request for `url` arrives with: the HTTP client encodes the URL
@@ -403,7 +398,7 @@ TEST_F(HostileData, PlixVersionIsDataInAnInstance) {
         m_service.serve(k_plix_version, Json{{"version", version}, {"isSnapshot", false}}.dump());
         const ProcessResult result = run(mmc_args("1.8.9", true));
         ASSERT_EQ(result.status, 0) << result.out << result.err;
-        EXPECT_TRUE(result.out.starts_with(k_success));
+        EXPECT_TRUE(result.out.starts_with(k_installed));
         std::map<std::string, std::string> files;
         for (const ZipEntry& entry : read_zip_entries(target() / "Pellaro Gen2 Fabric 1.8.9.zip")) {
             files[entry.name] = entry.data;

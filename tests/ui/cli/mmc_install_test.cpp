@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/prism_pack/zip_entries.hpp"
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -20,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-constexpr std::string_view k_success =
-    "Installation complete!\n"
-    "Pellaro has been successfully installed.\n";
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;

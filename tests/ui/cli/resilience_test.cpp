@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/standin_java.hpp"
@@ -31,8 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view k_success = "Installation complete!\n";
-constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 // Every stall run of a kind goes at once; on a loaded machine (or under Wine) a healthy response
 // can take over a second to begin, and must not count as a stall.
 constexpr std::string_view k_stall_timeout_ms = "4000";
@@ -73,10 +72,6 @@ void copy_into(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::directory_iterator(from)) {
         fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
     }
-}
-
-std::size_t line_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 std::string fault_name(Fault fault) {
@@ -151,7 +146,7 @@ ProcessOptions program_options() {
 
 void expect_success(const ProcessResult& result, const std::string& what) {
     ASSERT_EQ(result.status, 0) << what << "\n" << result.out << result.err;
-    ASSERT_TRUE(result.out.starts_with(k_success)) << what << "\n" << result.out;
+    ASSERT_TRUE(result.out.starts_with(k_installed)) << what << "\n" << result.out;
 }
 
 void install_client_files(const fs::path& root, const std::string&) {
@@ -385,7 +380,7 @@ class FaultInjection : public ::testing::TestWithParam<std::tuple<std::size_t, F
         if (accepted_by_design(step)) {
             ++totals().successes_by_design;
             EXPECT_EQ(result.status, 0) << result.out << result.err;
-            EXPECT_TRUE(result.out.starts_with(k_success)) << result.out;
+            EXPECT_TRUE(result.out.starts_with(k_installed)) << result.out;
             if (kind().starts_server) {
                 EXPECT_TRUE(fs::exists(root / "server" / k_java_marker));
             }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cli_output.hpp"
 #include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
@@ -36,10 +37,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-constexpr std::string_view k_success =
-    "Installation complete!\n"
-    "Pellaro has been successfully installed.\n";
-constexpr std::string_view k_error = "Error while running Pellaro Installer CLI: ";
 const std::string k_loader_jar_path =
     "/releases/net/fabricmc/fabric-loader/0.16.5/fabric-loader-0.16.5.jar";
 const std::string k_plix_file_path = "/api/maven/latest/file/releases/net/pellaromc/plix";

@@ -15,14 +15,6 @@ namespace {
 constexpr std::string_view k_generated_note =
     "Generated from the program's command tree by pellaro-docgen: do not edit.";
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        out += (out.empty() ? "" : std::string(separator)) + part;
-    }
-    return out;
-}
-
 // A single-quoted word for bash and zsh.
 std::string quoted(std::string_view text) {
     return "'" + util::replace_all(text, "'", "'\\''") + "'";
@@ -34,7 +26,7 @@ std::string fish_quoted(std::string_view text) {
 }
 
 std::string key_of(const CommandDoc& command) {
-    return join(command.path, " ");
+    return util::join(command.path, " ");
 }
 
 // The kind as the bash and zsh scripts read it: flag, directory, file, text or "words:V1 V2".
@@ -47,7 +39,7 @@ std::string kind_word(const OptionDoc& option) {
         case ValueKind::file:
             return "file";
         case ValueKind::choice:
-            return "words:" + join(option.accepted, " ");
+            return "words:" + util::join(option.accepted, " ");
         case ValueKind::command:
         case ValueKind::text:
             break;
@@ -68,7 +60,7 @@ std::string help_key(const CommandDoc& top) {
     return "|";
 }
 
-std::string sentence(std::string_view text) {
+std::string without_full_stop(std::string_view text) {
     return std::string(text.ends_with('.') ? text.substr(0, text.size() - 1) : text);
 }
 
@@ -90,8 +82,8 @@ constexpr CaseStyle k_zsh_style = {"(", ")", "|", "    "};
 
 std::string case_line(const CaseStyle& style, const std::vector<std::string>& patterns,
                       const std::string& body) {
-    return std::string(style.indent) + std::string(style.open) + join(patterns, style.separator) +
-           std::string(style.close) + " " + body + " ;;\n";
+    return std::string(style.indent) + std::string(style.open) +
+           util::join(patterns, style.separator) + std::string(style.close) + " " + body + " ;;\n";
 }
 
 std::string command_cases(const CommandDoc& top, const CaseStyle& style) {
@@ -131,11 +123,11 @@ std::string bash_lists(const CommandDoc& top) {
     for (const CommandDoc* command : all_commands(top)) {
         std::vector<std::string> entries;
         for (const OptionDoc& option : command->options) {
-            entries.push_back(quoted(option.id() + " " + join(option.names, " ")));
+            entries.push_back(quoted(option.id() + " " + util::join(option.names, " ")));
         }
         if (!entries.empty()) {
             options += case_line(k_bash_style, {quoted(key_of(*command))},
-                                 "printf '%s\\n' " + join(entries, " "));
+                                 "printf '%s\\n' " + util::join(entries, " "));
         }
         std::vector<std::string> names;
         for (const CommandDoc& sub : command->subcommands) {
@@ -145,7 +137,7 @@ std::string bash_lists(const CommandDoc& top) {
         }
         if (!names.empty()) {
             commands += case_line(k_bash_style, {quoted(key_of(*command))},
-                                  "printf '%s\\n' " + join(names, " "));
+                                  "printf '%s\\n' " + util::join(names, " "));
         }
     }
     return "# Prints the options of command $1, one \"ID NAME...\" per line.\n"
@@ -239,7 +231,7 @@ complete -F _pellaro_installer pellaro-installer
 // --- zsh
 
 std::string described(std::string_view name, std::string_view about) {
-    return std::string(name) + ":" + util::replace_all(sentence(about), ":", "\\:");
+    return std::string(name) + ":" + util::replace_all(without_full_stop(about), ":", "\\:");
 }
 
 std::string zsh_lists(const CommandDoc& top) {
@@ -254,7 +246,7 @@ std::string zsh_lists(const CommandDoc& top) {
         }
         if (!entries.empty()) {
             options += case_line(k_zsh_style, {quoted(key_of(*command))},
-                                 "reply=(" + join(entries, "\n        ") + ")");
+                                 "reply=(" + util::join(entries, "\n        ") + ")");
         }
         std::vector<std::string> names;
         for (const CommandDoc& sub : command->subcommands) {
@@ -264,7 +256,7 @@ std::string zsh_lists(const CommandDoc& top) {
         }
         if (!names.empty()) {
             commands += case_line(k_zsh_style, {quoted(key_of(*command))},
-                                  "reply=(" + join(names, "\n        ") + ")");
+                                  "reply=(" + util::join(names, "\n        ") + ")");
         }
     }
     return "# Sets reply to the options of command $1, as \"ID|NAME:DESCRIPTION\".\n"
@@ -358,7 +350,7 @@ std::string fish_command_cases(const CommandDoc& top) {
             for (const std::string& name : sub.names()) {
                 patterns.push_back(fish_quoted(key_of(*command) + "|" + name));
             }
-            out += "        case " + join(patterns, " ") + "\n            echo " +
+            out += "        case " + util::join(patterns, " ") + "\n            echo " +
                    fish_quoted(key_of(sub)) + "\n";
         }
     }
@@ -373,7 +365,7 @@ std::string fish_option_cases(const CommandDoc& top) {
             for (const std::string& name : option.names) {
                 patterns.push_back(fish_quoted(key_of(*command) + "|" + name));
             }
-            out += "        case " + join(patterns, " ") + "\n            echo " +
+            out += "        case " + util::join(patterns, " ") + "\n            echo " +
                    (option.kind == ValueKind::none ? "flag" : "value") + "\n";
         }
     }
@@ -433,7 +425,7 @@ std::string fish_names(const OptionDoc& option, std::string_view flag_short,
             parts.push_back(std::string(flag_short) + " " + name.substr(1));
         }
     }
-    return join(parts, " ");
+    return util::join(parts, " ");
 }
 
 std::string fish_value(const OptionDoc& option) {
@@ -445,7 +437,7 @@ std::string fish_value(const OptionDoc& option) {
         case ValueKind::file:
             return " -r -F";
         case ValueKind::choice:
-            return " -x -a " + fish_quoted(join(option.accepted, " "));
+            return " -x -a " + fish_quoted(util::join(option.accepted, " "));
         case ValueKind::command:
         case ValueKind::text:
             break;
@@ -468,16 +460,16 @@ std::string fish_rules(const CommandDoc& top) {
                 condition += "; and not __fish_seen_argument " + fish_names(option, "-s", "-l");
             }
             out += rule + fish_quoted(condition) + " " + fish_names(option, "-s", "-l") +
-                   fish_value(option) + " -d " + fish_quoted(sentence(option.help)) + "\n";
+                   fish_value(option) + " -d " + fish_quoted(without_full_stop(option.help)) + "\n";
         }
         for (const CommandDoc& sub : command->subcommands) {
             for (const std::string& name : sub.names()) {
                 std::string what = name.starts_with("--") ? "-l " + name.substr(2) : "-a " + name;
                 out += rule + fish_quoted(is) + " " + what + " -d " +
-                       fish_quoted(sentence(sub.about)) + "\n";
+                       fish_quoted(without_full_stop(sub.about)) + "\n";
                 if (!name.starts_with("-")) {
                     out += rule + fish_quoted(helps) + " -a " + name + " -d " +
-                           fish_quoted(sentence(sub.about)) + "\n";
+                           fish_quoted(without_full_stop(sub.about)) + "\n";
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "util/text.hpp"
 #include "version.hpp"
 
 namespace pellaro::cli::docs {
@@ -163,18 +164,10 @@ std::string italic(std::string_view text) {
     return wrap("\\fI", escape(text), "\\fR");
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        out += (out.empty() ? "" : std::string(separator)) + part;
-    }
-    return out;
-}
-
 std::string path_text(const CommandDoc& command) {
     std::vector<std::string> words = {k_program};
     words.insert(words.end(), command.path.begin(), command.path.end());
-    return join(words, " ");
+    return util::join(words, " ");
 }
 
 // "-m VERSION" in roff.
@@ -212,7 +205,7 @@ std::string synopsis_words(const CommandDoc& command) {
     if (has_optional_options(command)) {
         words.push_back(wrap("[", italic("OPTIONS"), "]"));
     }
-    return join(words, " ");
+    return util::join(words, " ");
 }
 
 std::string synopsis_line(const CommandDoc& top, const CommandDoc& command) {
@@ -235,7 +228,7 @@ std::string synopsis_line(const CommandDoc& top, const CommandDoc& command) {
         words.push_back((positional.required ? word : "[" + word + "]") +
                         (command.repeated_positional ? "..." : ""));
     }
-    return join(words, " ") + "\n";
+    return util::join(words, " ") + "\n";
 }
 
 Result<std::string> default_text(const CommandDoc& command, const OptionDoc& option) {
@@ -257,7 +250,7 @@ Result<std::string> option_entry(const CommandDoc& command, const OptionDoc& opt
     for (const std::string& name : option.names) {
         names.push_back(bold(name));
     }
-    std::string term = option.names.empty() ? italic(option.value_name) : join(names, ", ");
+    std::string term = option.names.empty() ? italic(option.value_name) : util::join(names, ", ");
     if (!option.names.empty() && !option.value_name.empty()) {
         term += " ";
         term += italic(option.value_name);
@@ -275,20 +268,20 @@ Result<std::string> option_entry(const CommandDoc& command, const OptionDoc& opt
         for (const std::string& value : option.accepted) {
             values.push_back(bold(value));
         }
-        out += "Values: " + join(values, ", ") + ".\n";
+        out += "Values: " + util::join(values, ", ") + ".\n";
     }
     return out;
 }
 
 Result<std::string> command_section(const CommandDoc& command) {
-    std::string out = ".SS \"" + escape(join(command.path, " ")) + "\"\n";
+    std::string out = ".SS \"" + escape(util::join(command.path, " ")) + "\"\n";
     out += sentence(command.about) + "\n";
     if (!command.aliases.empty()) {
         std::vector<std::string> aliases;
         for (const std::string& alias : command.aliases) {
             aliases.push_back(bold(alias));
         }
-        out += "Other names: " + join(aliases, ", ") + ".\n";
+        out += "Other names: " + util::join(aliases, ", ") + ".\n";
     }
     for (const OptionDoc& positional : command.positionals) {
         TRY_ASSIGN(std::string entry, option_entry(command, positional));
@@ -366,7 +359,7 @@ std::string example_section() {
             bool plain = !arg.empty() && arg.find_first_of(" \"'") == std::string::npos;
             words.push_back(escape(plain ? arg : "\"" + arg + "\""));
         }
-        out += ".TP\n\\fB" + join(words, " ") + "\\fR\n" + escape(example.what) + "\n";
+        out += ".TP\n\\fB" + util::join(words, " ") + "\\fR\n" + escape(example.what) + "\n";
     }
     return out;
 }
