@@ -101,7 +101,9 @@ void prepare_output() {
 }
 
 LaunchFacts launch_facts() {
-    LaunchFacts facts{.console_processes = console_process_count(),
+    LaunchFacts facts{.has_parent = false,
+                      .parent_name = {},
+                      .console_processes = console_process_count(),
                       .input_is_console = is_console(STD_INPUT_HANDLE),
                       .error_is_console = is_console(STD_ERROR_HANDLE)};
     find_parent(facts);
