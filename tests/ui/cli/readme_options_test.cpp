@@ -31,7 +31,7 @@ struct Table {
     std::vector<Row> rows;
 };
 
-std::string quoted(std::string_view text) {
+std::string in_backticks(std::string_view text) {
     return "`" + std::string(text) + "`";
 }
 
@@ -114,7 +114,7 @@ std::vector<Table> option_tables(std::istream& readme) {
     return tables;
 }
 
-std::string path_text(const CommandDoc& command) {
+std::string command_words(const CommandDoc& command) {
     std::string text;
     for (const std::string& part : command.path) {
         text += (text.empty() ? "" : " ") + part;
@@ -125,7 +125,7 @@ std::string path_text(const CommandDoc& command) {
 std::string names_cell(const OptionDoc& option) {
     std::string text;
     for (const std::string& name : option.names) {
-        text += (text.empty() ? "" : ", ") + quoted(name);
+        text += (text.empty() ? "" : ", ") + in_backticks(name);
     }
     return text;
 }
@@ -136,14 +136,14 @@ std::string value_cell(const OptionDoc& option) {
         return "—";
     }
     if (option.accepted.empty()) {
-        return quoted(option.value_name);
+        return in_backticks(option.value_name);
     }
     std::string text;
     for (std::size_t i = 0; i < option.accepted.size(); ++i) {
         if (i > 0) {
             text += i + 1 == option.accepted.size() ? " or " : ", ";
         }
-        text += quoted(option.accepted[i]);
+        text += in_backticks(option.accepted[i]);
     }
     return text;
 }
@@ -160,7 +160,7 @@ bool default_matches(const OptionDoc& option, const std::string& cell) {
     if (option.kind == ValueKind::directory) {
         return !cell.empty() && cell != "—";
     }
-    return cell == quoted(option.default_value);
+    return cell == in_backticks(option.default_value);
 }
 
 class ReadmeOptionsTest : public ::testing::Test {
@@ -192,7 +192,7 @@ class ReadmeOptionsTest : public ::testing::Test {
 TEST_F(ReadmeOptionsTest, EachCommandsRowsAreTheOptionsItsHelpShows) {
     int compared = 0;
     for (const CommandDoc* command : all_commands(m_tree)) {
-        const std::string name = path_text(*command);
+        const std::string name = command_words(*command);
         SCOPED_TRACE("README's options of `" + name + "`");
         std::vector<const OptionDoc*> options;
         for (const OptionDoc& option : command->options) {
@@ -224,7 +224,7 @@ TEST_F(ReadmeOptionsTest, EveryTableNamesCommandsThatExist) {
     ASSERT_FALSE(m_tables.empty()) << "no option table found in README.md";
     std::map<std::string, bool> known;
     for (const CommandDoc* command : all_commands(m_tree)) {
-        known[path_text(*command)] = true;
+        known[command_words(*command)] = true;
     }
     for (const Table& table : m_tables) {
         ASSERT_FALSE(table.commands.empty());
