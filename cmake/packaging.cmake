@@ -29,16 +29,47 @@ file(WRITE "${pellaro_deb_staging}/changelog"
      " -- ${pellaro_deb_maintainer}  ${pellaro_deb_date}\n")
 execute_process(COMMAND gzip -9nf "${pellaro_deb_staging}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 
-# The program carries the code of these header-only libraries; the libraries that it links at
-# run time bring their own copyright files in their own packages.
+# The copyright file in Debian's machine-readable format: the program's own licence, then the
+# Debian copyright files of the header-only libraries whose code the program carries, quoted whole
+# in a comment (each line indented, an empty line as " ."). The libraries that it links at run
+# time bring their own copyright files in their own packages.
 set(pellaro_copyright "${pellaro_deb_staging}/copyright")
-file(WRITE "${pellaro_copyright}"
-     "pellaro-installer ${PROJECT_VERSION}\n\n"
-     "The program carries code of the header-only libraries below, under their licences.\n")
+set(pellaro_carried_texts "")
 foreach(package IN LISTS pellaro_deb_carried)
   file(READ "/usr/share/doc/${package}/copyright" text)
-  file(APPEND "${pellaro_copyright}" "\n-- ${package} --\n\n${text}")
+  string(STRIP "${text}" text)
+  string(APPEND pellaro_carried_texts "\n\n-- ${package} --\n\n${text}")
 endforeach()
+string(REPLACE "\n" "\n " pellaro_carried_texts "${pellaro_carried_texts}")
+# Twice: one pass cannot change two empty lines in a row.
+foreach(pass 1 2)
+  string(REGEX REPLACE "\n[ \t]*\n" "\n .\n" pellaro_carried_texts "${pellaro_carried_texts}")
+endforeach()
+file(WRITE "${pellaro_copyright}"
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: pellaro-installer\n"
+     "Upstream-Contact: ${pellaro_deb_maintainer}\n"
+     "Source: https://pellaromc.net\n"
+     "Comment: The program carries code of the header-only libraries below, under their\n"
+     " licences. Their Debian copyright files follow.${pellaro_carried_texts}\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: Pellaro developers\n"
+     "License: Apache-2.0\n"
+     " Licensed under the Apache License, Version 2.0 (the \"License\");\n"
+     " you may not use this file except in compliance with the License.\n"
+     " You may obtain a copy of the License at\n"
+     " .\n"
+     "     http://www.apache.org/licenses/LICENSE-2.0\n"
+     " .\n"
+     " Unless required by applicable law or agreed to in writing, software\n"
+     " distributed under the License is distributed on an \"AS IS\" BASIS,\n"
+     " WITHOUT WARRANTIES OR CONDITIONS OF ANY KIND, either express or implied.\n"
+     " See the License for the specific language governing permissions and\n"
+     " limitations under the License.\n"
+     " .\n"
+     " On Debian systems, the complete text of the Apache License, Version 2.0\n"
+     " can be found in \"/usr/share/common-licenses/Apache-2.0\".\n")
 
 install(FILES "${pellaro_deb_staging}/changelog.gz" "${pellaro_copyright}"
         DESTINATION "${pellaro_deb_doc_dir}")
@@ -63,8 +94,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pellaromc.net")
-# HTTPS needs the system's CA certificates; only `server … run` needs Java.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+# HTTPS needs the system's CA certificates; bash reads the completion script only with Debian's
+# bash-completion; only `server … run` needs Java.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, bash-completion")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-jre-headless | java17-runtime-headless")
 # Debian keeps manual pages compressed.
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/deb_staging.cmake")

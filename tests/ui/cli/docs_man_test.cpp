@@ -97,6 +97,16 @@ std::vector<std::string> option_names(const CLI::Option& option) {
 
 class ManPageTest : public ::testing::Test {
   protected:
+    // The text of the top-level section that starts with `heading`, up to the next one.
+    std::string section_of_heading(std::string_view heading) const {
+        std::size_t begin = m_page.find(heading);
+        if (begin == std::string::npos) {
+            return "";
+        }
+        std::size_t end = m_page.find("\n.SH ", begin + heading.size());
+        return m_page.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+
     void SetUp() override {
         auto page = man_page(describe_command_tree());
         ASSERT_TRUE(page.has_value()) << page.error().message();
@@ -174,14 +184,17 @@ TEST_F(ManPageTest, DefaultDirectoriesAreDescribedNotTheBuildMachinesPaths) {
 }
 
 TEST_F(ManPageTest, HoldsTheSectionsOfAManualPage) {
-    for (std::string_view heading :
-         {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH COMMANDS\n",
-          ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH FILES\n", ".SH EXAMPLES\n"}) {
+    for (std::string_view heading : {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n",
+                                     ".SH COMMANDS\n", ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n",
+                                     ".SH FILES\n", ".SH EXAMPLES\n", ".SH LICENSE\n"}) {
         EXPECT_NE(m_page.find(heading), std::string::npos) << heading;
     }
-    for (std::string_view variable : {"PELLARO_LOG", "PELLARO_LOG_STYLE"}) {
-        EXPECT_TRUE(has_word(m_page, variable)) << variable;
+    // Every variable that the program reads.
+    for (std::string_view variable :
+         {"PELLARO_LOG", "PELLARO_LOG_STYLE", "HOME", "PATH", "TERM", "https_proxy"}) {
+        EXPECT_TRUE(has_word(section_of_heading(".SH ENVIRONMENT\n"), variable)) << variable;
     }
+    EXPECT_TRUE(has_word(section_of_heading(".SH LICENSE\n"), "Apache-2.0"));
 }
 
 TEST_F(ManPageTest, EveryExampleIsACommandLineOfTheTree) {

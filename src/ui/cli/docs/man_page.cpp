@@ -75,6 +75,10 @@ constexpr std::array<std::string_view, 8> k_description = {
     "or written.",
 };
 
+constexpr std::string_view k_license =
+    "pellaro-installer is licensed under the Apache License, Version 2.0 (SPDX identifier "
+    "Apache-2.0); the libraries built into it keep their own licences.";
+
 struct Entry {
     std::string_view term;  // roff, already escaped
     std::string_view text;
@@ -94,7 +98,7 @@ constexpr std::array<Entry, 4> k_exit_statuses = {{
      "signal number when a signal ended it)."},
 }};
 
-constexpr std::array<Entry, 4> k_environment = {{
+constexpr std::array<Entry, 6> k_environment = {{
     {"\\fBPELLARO_LOG\\fR",
      "Filter of the diagnostic log on standard error: comma-separated target=level directives; "
      "default pellaro_installer=info. PELLARO_LOG=http=debug shows one line per request: the URL, "
@@ -103,6 +107,11 @@ constexpr std::array<Entry, 4> k_environment = {{
      "is slow or fails in a script."},
     {"\\fBPELLARO_LOG_STYLE\\fR", "Colour of the diagnostic log: always, never or auto (default)."},
     {"\\fBHOME\\fR", "The home directory, for the default directories."},
+    {"\\fBPATH\\fR",
+     "Searched for java by server ... run (unless --java gives a path), and for the clipboard "
+     "program of mmc --copy-profile-path true: wl-copy, xclip or xsel (pbcopy on macOS)."},
+    {"\\fBTERM\\fR",
+     "Progress is shown only when standard error is a terminal and TERM is set and not dumb."},
     {"\\fBhttps_proxy\\fR, \\fBhttp_proxy\\fR, \\fBno_proxy\\fR",
      "Proxy settings, honoured by the HTTP client."},
 }};
@@ -400,7 +409,7 @@ Result<std::string> man_page(const CommandDoc& top) {
     TRY_ASSIGN(std::string command_text, commands(top));
     return header() + synopsis(top) + description() + command_text + ".SH EXIT STATUS\n" +
            entries(k_exit_statuses) + ".SH ENVIRONMENT\n" + entries(k_environment) + ".SH FILES\n" +
-           entries(k_files) + example_section();
+           entries(k_files) + example_section() + ".SH LICENSE\n" + escape(k_license) + "\n";
 }
 
 }  // namespace pellaro::cli::docs
