@@ -151,11 +151,12 @@ std::expected<ReplacementFile, std::error_code> ReplacementFile::create(const fs
         name.append(digits.begin(), digits.end());
         fs::path path = target;
         path.replace_filename(name);
-        if (std::FILE* file = open_file(path, "wb", Exclusive::yes)) {
-            return ReplacementFile(target, std::move(path), file);
+        auto file = open_regular_file(path, "wb", Exclusive::yes);
+        if (file) {
+            return ReplacementFile(target, std::move(path), *file);
         }
-        if (errno != EEXIST || attempt + 1 == k_name_attempts) {
-            return std::unexpected(errno_code());
+        if (file.error() != std::errc::file_exists || attempt + 1 == k_name_attempts) {
+            return std::unexpected(file.error());
         }
     }
 }

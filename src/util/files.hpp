@@ -45,9 +45,10 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode,
 
 // Opens the regular file `path` for reading ("rb") or reading and writing ("r+b"), following
 // links as said above. Anything else there fails with FileError::not_a_regular_file, without
-// waiting: a FIFO never blocks the open.
+// waiting: a FIFO never blocks the open. With Exclusive::yes, as open_file() with it.
 std::expected<std::FILE*, std::error_code> open_regular_file(const std::filesystem::path& path,
-                                                             const char* mode);
+                                                             const char* mode,
+                                                             Exclusive exclusive = Exclusive::no);
 
 // Reads the whole regular file `path` (open_regular_file()).
 std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path);

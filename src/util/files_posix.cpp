@@ -392,42 +392,30 @@ UntrustedLink last_untrusted_link() {
     return t_untrusted_link;
 }
 
-std::expected<std::FILE*, std::error_code> open_regular_file(const fs::path& path,
-                                                             const char* mode) {
-    auto place = place_of(path, Follow::yes);
+std::expected<std::FILE*, std::error_code> open_regular_file(const fs::path& path, const char* mode,
+                                                             Exclusive exclusive) {
+    auto place = place_of(path, exclusive == Exclusive::yes ? Follow::no : Follow::yes);
     if (!place) {
         return std::unexpected(place.error());
     }
-    auto file = open_regular_at(*place, open_flags(mode));
+    // A name that is taken fails an exclusive creation, a link at it included.
+    const int flags = exclusive == Exclusive::yes ? O_WRONLY | O_CREAT | O_EXCL : open_flags(mode);
+    auto file = open_regular_at(*place, flags);
     if (!file) {
         return std::unexpected(file.error());
     }
-    return stream_of(std::move(*file), mode);
+    return stream_of(std::move(*file), exclusive == Exclusive::yes ? "wb" : mode);
 }
 
 std::FILE* open_file(const fs::path& path, const char* mode, Exclusive exclusive) {
-    auto place = place_of(path, exclusive == Exclusive::yes ? Follow::no : Follow::yes);
-    if (!place) {
-        // The link's own error for those that read the code; the number for those that read errno.
-        errno = place.error().category() == std::generic_category() ? place.error().value() : ELOOP;
+    auto file = open_regular_file(path, mode, exclusive);
+    if (!file) {
+        // errno holds numbers only: a link refused is said as a loop of links.
+        const std::error_code ec = file.error();
+        errno = ec.category() == std::generic_category() ? ec.value() : ELOOP;
         return nullptr;
     }
-    int flags = open_flags(mode) | O_CLOEXEC;
-    if (exclusive == Exclusive::yes) {
-        flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    } else if (running_as_root()) {
-        flags |= O_NOFOLLOW;
-    }
-    const int fd = ::openat(place->at(), place->name.c_str(), flags, 0666);
-    if (fd < 0) {
-        return nullptr;
-    }
-    auto stream = stream_of(Descriptor(fd), exclusive == Exclusive::yes ? "wb" : mode);
-    if (!stream) {
-        errno = stream.error().value();
-        return nullptr;
-    }
-    return *stream;
+    return *file;
 }
 
 std::expected<fs::path, std::error_code> real_path(const fs::path& path) {

@@ -34,8 +34,9 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
 }
 
 std::expected<std::FILE*, std::error_code> open_regular_file(const std::filesystem::path& path,
-                                                             const char* mode) {
-    std::FILE* file = open_file(path, mode);
+                                                             const char* mode,
+                                                             Exclusive exclusive) {
+    std::FILE* file = open_file(path, mode, exclusive);
     if (file == nullptr) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
