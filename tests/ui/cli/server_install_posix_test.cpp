@@ -355,6 +355,19 @@ TEST_F(ServerCli, RunAsRootReplacesTheUsersLinksAndFollowsNone) {
               std::string::npos)
         << refused.out;
     EXPECT_TRUE(fs::is_empty(outside / "libraries"));
+
+    // The server folder itself, as the user's link in the user's folder.
+    const fs::path user_home = m_temp / "home";
+    fs::create_directory(user_home);
+    ASSERT_EQ(::chown(user_home.c_str(), k_other_user, k_other_group), 0);
+    plant(outside / "libraries", user_home / "server");
+    const auto linked = run({"server", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir",
+                             (user_home / "server").string(), "--exclude-plix"});
+    EXPECT_EQ(linked.status, 1) << linked.err;
+    EXPECT_NE(linked.out.find((user_home / "server").string() + " is a link owned by user 12345"),
+              std::string::npos)
+        << linked.out;
+    EXPECT_TRUE(fs::is_empty(outside / "libraries"));
 }
 
 TEST_F(ServerCli, RunsTheServerWithoutPlix) {
