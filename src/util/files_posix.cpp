@@ -199,12 +199,12 @@ std::expected<Descriptor, std::error_code> open_folder_at(int at, const fs::path
 std::expected<Place, std::error_code> careful_place(int at, const fs::path& path,
                                                     const fs::path& shown, Follow follow,
                                                     int& links) {
-    if (!path.has_filename()) {
-        return careful_place(at, path.parent_path(), shown, follow, links);
+    if (!path.has_filename() && path.has_relative_path()) {
+        return careful_place(at, path.parent_path(), shown, follow, links);  // "a/b/" is "a/b"
     }
     const fs::path name = path.filename();
     const fs::path where = path.is_absolute() ? path : shown / path;
-    if (name == "." || name == "..") {
+    if (name.empty() || name == "." || name == "..") {
         auto folder = open_folder_at(at, path, shown, links);
         if (!folder) {
             return std::unexpected(folder.error());
@@ -373,7 +373,7 @@ std::error_code remove_at(int folder, const std::string& name) {
         }
         const std::string_view child = entry->d_name;
         if (child != "." && child != "..") {
-            ec = remove_at(::dirfd(listing), std::string(child));
+            ec = remove_at(dirfd(listing), std::string(child));
         }
     }
     ::closedir(listing);
@@ -445,9 +445,9 @@ void remove_files_where(const fs::path& folder,
     while (const dirent* entry = ::readdir(listing)) {
         struct stat info {};
         if (matches(fs::path(entry->d_name)) &&
-            ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode)) {
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+            ::unlinkat(dirfd(listing), entry->d_name, 0);
         }
     }
     ::closedir(listing);
@@ -574,8 +574,9 @@ std::error_code make_directories(const fs::path& dir) {
         if (const std::error_code ec = make_directories(parent)) {
             return ec;
         }
-        place = place_of(dir, Follow::yes);  // its folder is there now
     }
+    // mkdir makes no folder at the far end of a link, as the system's own does not.
+    place = place_of(dir, Follow::no);
     if (!place) {
         return place.error();
     }
