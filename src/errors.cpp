@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "i18n/i18n.hpp"
+#include "util/files.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro {
@@ -17,6 +19,16 @@ InstallerError InstallerError::io(std::error_code ec) {
 }
 
 InstallerError InstallerError::io(std::error_code ec, const std::filesystem::path& path) {
+    if (ec == util::FileError::untrusted_link) {
+        const util::UntrustedLink link = util::last_untrusted_link();
+        return InstallerError(i18n::translate(
+            "files.error.untrusted_link",
+            {{"link", util::path_text(link.link)}, {"owner", std::to_string(link.owner)}}));
+    }
+    if (ec == util::FileError::not_a_regular_file) {
+        return InstallerError(
+            i18n::translate("files.error.not_a_regular_file", {{"path", util::path_text(path)}}));
+    }
     return InstallerError(util::path_text(path) + ": " + io(ec).message());
 }
 

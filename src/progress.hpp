@@ -8,9 +8,14 @@
 
 namespace pellaro {
 
+// Who sees a text: progress texts belong to the bar and go with it where there is none (output
+// to a file or a pipe); a notice (the install waits for another) is shown wherever it goes.
+enum class Shown { with_the_bar, always };
+
 struct ProgressUpdate {
     float fraction = 0.0F;
     std::string text;
+    Shown shown = Shown::with_the_bar;
 };
 
 using ProgressSender = util::Sender<ProgressUpdate>;
@@ -18,6 +23,10 @@ using ProgressReceiver = util::Receiver<ProgressUpdate>;
 
 inline void send_progress(const ProgressSender& progress, float fraction, std::string text) {
     progress.send(ProgressUpdate{fraction, std::move(text)});
+}
+
+inline void send_notice(const ProgressSender& progress, float fraction, std::string text) {
+    progress.send(ProgressUpdate{fraction, std::move(text), Shown::always});
 }
 
 }  // namespace pellaro

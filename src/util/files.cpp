@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +17,13 @@ namespace fs = std::filesystem;
 
 constexpr int k_name_attempts = 16;
 
-std::string random_hex() {
+std::uint64_t random_bits() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
+    return random();
+}
+
+std::string random_hex(std::uint64_t bits = random_bits()) {
     static constexpr char k_digits[] = "0123456789abcdef";
-    std::uint64_t bits = random();
     std::string hex(16, '0');
     for (char& digit : hex) {
         digit = k_digits[bits & 0xFU];
@@ -30,56 +34,99 @@ std::string random_hex() {
 
 using NativeName = fs::path::string_type;
 
+// The longest name common file systems take (bytes on Linux, UTF-16 units on Windows).
+constexpr std::size_t k_max_name = 255;
+constexpr std::size_t k_hex_digits = 16;
+
 bool is_hex_digits(const NativeName& text) {
     constexpr std::string_view k_digits = "0123456789abcdef";
-    return text.size() == 16 && std::all_of(text.begin(), text.end(), [&](auto digit) {
+    return text.size() == k_hex_digits && std::all_of(text.begin(), text.end(), [&](auto digit) {
                return k_digits.find(static_cast<char>(digit)) != std::string_view::npos;
            });
 }
 
-// Our own temporary names only: "<target name><tag>" and exactly 16 hexadecimal digits.
-void remove_leftovers(const fs::path& target, std::string_view tag) {
-    NativeName prefix = target.filename().native();
-    prefix.append(tag.begin(), tag.end());
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const NativeName name = it->path().filename().native();
-        std::error_code ignored;
-        if (name.starts_with(prefix) && is_hex_digits(name.substr(prefix.size())) &&
-            it->is_regular_file(ignored)) {
-            fs::remove(it->path(), ignored);
-        }
+// Whether `unit` continues a character begun before it (UTF-8 or UTF-16), where a cut must not
+// fall.
+template <typename Unit>
+bool continues_character(Unit unit) {
+    const auto value = static_cast<std::uint32_t>(unit);
+    if constexpr (sizeof(Unit) == 1) {
+        return (value & 0xC0U) == 0x80U;
+    } else {
+        return value >= 0xDC00U && value <= 0xDFFFU;
     }
 }
 
+// "<target name><tag>" with room for the digits: a name too long for that keeps what fits of it
+// and a digest of the whole, so that names stay apart and the next run finds its leftovers.
+NativeName temporary_prefix(const fs::path& target, std::string_view tag) {
+    NativeName prefix = target.filename().native();
+    const NativeName suffix(tag.begin(), tag.end());
+    if (prefix.size() + suffix.size() + k_hex_digits <= k_max_name) {
+        return prefix + suffix;
+    }
+    std::uint32_t digest = 2166136261U;  // FNV-1a
+    for (const auto unit : prefix) {
+        digest = (digest ^ static_cast<std::uint32_t>(unit)) * 16777619U;
+    }
+    const std::string digest_text = "~" + random_hex(digest).substr(0, 8);
+    std::size_t keep = k_max_name - suffix.size() - k_hex_digits - digest_text.size();
+    while (keep > 0 && continues_character(prefix[keep])) {
+        --keep;
+    }
+    prefix.resize(keep);
+    prefix.append(digest_text.begin(), digest_text.end());
+    return prefix + suffix;
+}
+
+// Our own temporary names only: the prefix and exactly 16 hexadecimal digits.
+void remove_leftovers(const fs::path& target, const NativeName& prefix) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    remove_files_where(folder, [&](const fs::path& name) {
+        const NativeName& text = name.native();
+        return text.starts_with(prefix) && is_hex_digits(text.substr(prefix.size()));
+    });
+}
+
+class FileErrorCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "files"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileError>(value)) {
+            case FileError::untrusted_link:
+                return "Link not owned by root in another user's folder";
+            case FileError::not_a_regular_file:
+                return "Not a regular file";
+        }
+        return "Unknown file error";
+    }
+};
+
 }  // namespace
 
-std::error_code make_directories(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (dir.empty() || fs::is_directory(status)) {
-        return {};
+std::error_code make_error_code(FileError error) {
+    static const FileErrorCategory category;
+    return {static_cast<int>(error), category};
+}
+
+std::expected<std::string, std::error_code> read_regular_file(const fs::path& path) {
+    auto file = open_regular_file(path, "rb");
+    if (!file) {
+        return std::unexpected(file.error());
     }
-    if (fs::exists(status)) {
-        return std::make_error_code(std::errc::not_a_directory);  // as create_directories says
+    std::string text;
+    std::array<char, 65536> chunk;
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), *file)) > 0) {
+        text.append(chunk.data(), got);
     }
-    const fs::path parent = dir.parent_path();
-    if (parent != dir && !parent.empty()) {
-        const fs::file_status there = fs::symlink_status(parent, ec);
-        if (!fs::exists(there)) {
-            if (const std::error_code failed = make_directories(parent)) {
-                return failed;
-            }
-        } else if (!fs::is_directory(there) && !fs::is_symlink(there)) {
-            // Windows' mkdir calls a file in the path a missing path; say it as everywhere else.
-            return std::make_error_code(std::errc::not_a_directory);
-        }
+    const bool failed = std::ferror(*file) != 0;
+    const std::error_code ec = failed ? errno_code() : std::error_code();
+    std::fclose(*file);
+    if (failed) {
+        return std::unexpected(ec);
     }
-    if (!fs::create_directory(dir, ec)) {
-        return ec;  // success when another process made it meanwhile; then it is not ours to own
-    }
-    return adopt_folder_owner(dir, parent.empty() ? fs::path(".") : parent);
+    return text;
 }
 
 std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
@@ -96,15 +143,20 @@ std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
 
 std::expected<ReplacementFile, std::error_code> ReplacementFile::create(const fs::path& target,
                                                                         std::string_view tag) {
-    remove_leftovers(target, tag);
+    const NativeName prefix = temporary_prefix(target, tag);
+    remove_leftovers(target, prefix);
     for (int attempt = 0;; ++attempt) {
+        const std::string digits = random_hex();
+        NativeName name = prefix;
+        name.append(digits.begin(), digits.end());
         fs::path path = target;
-        path += std::string(tag) + random_hex();
-        if (std::FILE* file = open_file(path, "wb", Exclusive::yes)) {
-            return ReplacementFile(target, std::move(path), file);
+        path.replace_filename(name);
+        auto file = open_regular_file(path, "wb", Exclusive::yes);
+        if (file) {
+            return ReplacementFile(target, std::move(path), *file);
         }
-        if (errno != EEXIST || attempt + 1 == k_name_attempts) {
-            return std::unexpected(errno_code());
+        if (file.error() != std::errc::file_exists || attempt + 1 == k_name_attempts) {
+            return std::unexpected(file.error());
         }
     }
 }

@@ -2,12 +2,19 @@
 // The few file operations whose system calls differ between platforms. Paths go to the system in
 // its own encoding (UTF-16 on Windows), so any name the user or a service gives works. Safe from
 // any thread.
+//
+// Run as root (sudo), every operation here walks its path one folder at a time and follows a
+// symbolic link only where root owns the link or the folder that holds it: the owner of a folder
+// can plant links in it, and root must not write, remove or hand over what they point to. Such
+// a link fails the operation with FileError::untrusted_link. A user running as themselves follows
+// links as the system does.
 
 #include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -15,11 +22,45 @@ namespace pellaro::util {
 
 enum class Exclusive { yes, no };
 
+// Failures of our own beside the system's (category "files").
+enum class FileError {
+    untrusted_link = 1,  // a link that root must not follow (see above)
+    not_a_regular_file,  // a FIFO, device, socket or folder where a file's contents are wanted
+};
+std::error_code make_error_code(FileError error);
+
+// The link that the last FileError::untrusted_link of the calling thread refused, and its owner;
+// an empty path before any.
+struct UntrustedLink {
+    std::filesystem::path link;
+    std::uint32_t owner = 0;
+};
+UntrustedLink last_untrusted_link();
+
 // Opens `path` like std::fopen with a binary `mode` ("rb", "wb", "r+b"); with Exclusive::yes
 // (and a writing mode) the file must not exist yet and is created, as with "wbx". New files get
 // permission 0666 before the process's mask. Returns nullptr and sets errno on failure.
 std::FILE* open_file(const std::filesystem::path& path, const char* mode,
                      Exclusive exclusive = Exclusive::no);
+
+// Opens the regular file `path` for reading ("rb") or reading and writing ("r+b"), following
+// links as said above. Anything else there fails with FileError::not_a_regular_file, without
+// waiting: a FIFO never blocks the open. With Exclusive::yes, as open_file() with it.
+std::expected<std::FILE*, std::error_code> open_regular_file(const std::filesystem::path& path,
+                                                             const char* mode,
+                                                             Exclusive exclusive = Exclusive::no);
+
+// Reads the whole regular file `path` (open_regular_file()).
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path);
+
+// `path` with every link resolved and made absolute (std::filesystem::canonical), following
+// links as said above.
+std::expected<std::filesystem::path, std::error_code> real_path(const std::filesystem::path& path);
+
+// Removes the regular files (never a link or a folder) directly in `folder` whose names
+// `matches` accepts; failures are ignored, as for leftovers that may go another time.
+void remove_files_where(const std::filesystem::path& folder,
+                        const std::function<bool(const std::filesystem::path& name)>& matches);
 
 // Puts the file `from` in place of `to` in one step: a reader sees the old file or the new one,
 // never neither. `to` may exist (it is replaced, never deleted first) and must not be a directory.
@@ -42,8 +83,10 @@ std::error_code sync_file(std::FILE* file);
 std::error_code adopt_folder_owner(const std::filesystem::path& path,
                                    const std::filesystem::path& folder);
 // Gives the open `file`, which is about to take the place of `target`, the owner, group and
-// permission bits of `target` when it exists (permission bits also without root), else
-// adopt_folder_owner() of the folder holding `target`.
+// permission bits of `target` when that is a regular file (permission bits also without root),
+// else adopt_folder_owner() of the folder holding `target`. A link at `target` is replaced, never
+// read through. Set-user-id and set-group-id bits are never handed on: the new file's bytes
+// come from elsewhere.
 std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path& target);
 
 // Makes `dir` and each missing parent (0777 before the process's mask); each folder made here
@@ -65,6 +108,7 @@ class FileLock {
     // Opens `path`, creating it when missing (0666 before the mask, adopt_folder_owner() of its
     // folder), and locks it; when another holder has it, calls `on_wait` once and waits. On a
     // file system that has no locks (ENOLCK, some network mounts) the answer holds no lock.
+    // Anything but a regular file there fails with FileError::not_a_regular_file at once.
     static std::expected<FileLock, std::error_code> acquire(const std::filesystem::path& path,
                                                             const std::function<void()>& on_wait);
     ~FileLock();
@@ -90,7 +134,9 @@ class ReplacementFile {
     // Removes what earlier runs left beside `target` under this tag (names "<target><tag>"
     // followed by 16 hexadecimal digits, nothing else), then creates such a name exclusively
     // (0666 before the process's mask), trying other digits while a name is taken. Fails with
-    // the system's error.
+    // the system's error. Where that name would pass 255 characters, "<target>" in it is cut
+    // short and ends in "~" and 8 hexadecimal digits of the whole target name, so that any
+    // target that fits may be written.
     static std::expected<ReplacementFile, std::error_code> create(
         const std::filesystem::path& target, std::string_view tag);
     ~ReplacementFile();
@@ -131,3 +177,6 @@ std::error_code remove_tree(const std::filesystem::path& path);
 std::error_code errno_code();
 
 }  // namespace pellaro::util
+
+template <>
+struct std::is_error_code_enum<pellaro::util::FileError> : std::true_type {};

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -18,19 +20,21 @@ namespace pellaro::util {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 #if defined(__APPLE__)
 // Renames unless `to` exists; fails with errno set. Whether the file system lacks such a rename
 // is told by unsupported_rename.
-int rename_exclusive(const char* from, const char* to) {
-    return ::renamex_np(from, to, RENAME_EXCL);
+int rename_exclusive(int from_folder, const char* from, int to_folder, const char* to) {
+    return ::renameatx_np(from_folder, from, to_folder, to, RENAME_EXCL);
 }
 
 bool unsupported_rename(int error) {
     return error == ENOTSUP || error == EINVAL;
 }
 #else
-int rename_exclusive(const char* from, const char* to) {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+int rename_exclusive(int from_folder, const char* from, int to_folder, const char* to) {
+    return ::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE);
 }
 
 bool unsupported_rename(int error) {
@@ -38,18 +42,225 @@ bool unsupported_rename(int error) {
 }
 #endif
 
+#if defined(O_PATH)
+// Walking needs only the right to pass through a folder, as a path lookup does.
+constexpr int k_walk_access = O_PATH;
+#else
+constexpr int k_walk_access = O_RDONLY;
+#endif
+
+// As the kernel's own limit on links in one lookup.
+constexpr int k_link_limit = 40;
+
+thread_local UntrustedLink t_untrusted_link;
+
 bool running_as_root() {
     return ::geteuid() == 0;
 }
 
-// The owner of `folder` when files made in it must be handed over to someone else.
-std::expected<std::optional<struct stat>, std::error_code> foreign_owner(
-    const std::filesystem::path& folder) {
+std::unexpected<std::error_code> failure(int error) {
+    return std::unexpected(std::error_code(error, std::generic_category()));
+}
+
+std::unexpected<std::error_code> last_failure() {
+    return failure(errno);
+}
+
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+  private:
+    int m_fd = -1;
+};
+
+// A name in a folder, for the *at calls: the folder opened by a careful walk (root), or the
+// working folder and the whole path (everyone else, whose links the system follows).
+struct Place {
+    Descriptor folder;
+    std::string name;
+    int at() const { return folder.get() >= 0 ? folder.get() : AT_FDCWD; }
+};
+
+enum class Follow { yes, no };
+
+// Whether root may follow the link `link`, which lies in the open folder `folder`: a link that
+// root owns, or one in a folder of root's own that others cannot write to. The sticky
+// world-writable case (/tmp) is the kernel's rule for protected links, which a walk by hand
+// would otherwise bypass.
+std::error_code check_link(int folder, const struct stat& link, const fs::path& shown) {
+    if (link.st_uid == 0) {
+        return {};
+    }
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) {
+        return errno_code();
+    }
+    const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
+    if (holder.st_uid == 0 && !shared) {
+        return {};
+    }
+    t_untrusted_link = UntrustedLink{shown, static_cast<std::uint32_t>(link.st_uid)};
+    return make_error_code(FileError::untrusted_link);
+}
+
+// The target of the link `name` in `folder` once check_link() allows it; `not_link` when `name`
+// is no link.
+std::expected<fs::path, std::error_code> link_target(int folder, const std::string& name,
+                                                     const fs::path& shown, int not_link,
+                                                     int& links) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return last_failure();
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        return failure(not_link);
+    }
+    if (const std::error_code ec = check_link(folder, info, shown)) {
+        return std::unexpected(ec);
+    }
+    if (++links > k_link_limit) {
+        return failure(ELOOP);
+    }
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (length < 0) {
+        return last_failure();
+    }
+    if (static_cast<std::size_t>(length) >= target.size()) {
+        return failure(ENAMETOOLONG);  // the link changed while it was read
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return fs::path(target);
+}
+
+std::expected<Descriptor, std::error_code> open_folder_at(int at, const fs::path& path,
+                                                          const fs::path& shown, int& links);
+
+// The folder `name` in `folder`; as root a link is followed by hand, after check_link().
+std::expected<Descriptor, std::error_code> enter(int folder, const std::string& name,
+                                                 const fs::path& shown, int& links) {
+    const int fd =
+        ::openat(folder, name.c_str(), k_walk_access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        return Descriptor(fd);
+    }
+    const int error = errno;
+    if (error != ELOOP && error != ENOTDIR) {
+        return failure(error);
+    }
+    auto target = link_target(folder, name, shown, error, links);
+    if (!target) {
+        return std::unexpected(target.error());
+    }
+    return open_folder_at(folder, *target, shown.parent_path(), links);
+}
+
+// Opens the folder `path` (relative to the open folder `at`) one name at a time.
+std::expected<Descriptor, std::error_code> open_folder_at(int at, const fs::path& path,
+                                                          const fs::path& shown, int& links) {
+    const int start = ::openat(path.is_absolute() ? AT_FDCWD : at, path.is_absolute() ? "/" : ".",
+                               k_walk_access | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) {
+        return last_failure();
+    }
+    Descriptor current(start);
+    fs::path where = path.is_absolute() ? fs::path("/") : shown;
+    for (const fs::path& part : path.relative_path()) {
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        where /= part;
+        auto next = enter(current.get(), part.native(), where, links);
+        if (!next) {
+            return std::unexpected(next.error());
+        }
+        current = std::move(*next);
+    }
+    return current;
+}
+
+std::expected<Place, std::error_code> careful_place(int at, const fs::path& path,
+                                                    const fs::path& shown, Follow follow,
+                                                    int& links) {
+    if (!path.has_filename() && path.has_relative_path()) {
+        return careful_place(at, path.parent_path(), shown, follow, links);  // "a/b/" is "a/b"
+    }
+    const fs::path name = path.filename();
+    const fs::path where = path.is_absolute() ? path : shown / path;
+    if (name.empty() || name == "." || name == "..") {
+        auto folder = open_folder_at(at, path, shown, links);
+        if (!folder) {
+            return std::unexpected(folder.error());
+        }
+        return Place{std::move(*folder), "."};
+    }
+    auto folder = open_folder_at(at, path.parent_path(), shown, links);
+    if (!folder) {
+        return std::unexpected(folder.error());
+    }
+    if (follow == Follow::yes) {
+        auto target = link_target(folder->get(), name.native(), where, 0, links);
+        if (target) {
+            return careful_place(folder->get(), *target, where.parent_path(), follow, links);
+        }
+        if (target.error() != std::error_code(0, std::generic_category()) &&
+            target.error() != std::errc::no_such_file_or_directory) {
+            return std::unexpected(target.error());
+        }
+    }
+    return Place{std::move(*folder), name.native()};
+}
+
+// Where an operation on `path` happens. Root walks with care; `follow` says whether a link at
+// the last name is to be followed too (then the place is what it points to).
+std::expected<Place, std::error_code> place_of(const fs::path& path, Follow follow) {
+    if (!running_as_root()) {
+        return Place{Descriptor(), path.native()};
+    }
+    int links = 0;
+    return careful_place(AT_FDCWD, path, fs::path(), follow, links);
+}
+
+// The open folder `path` itself: for listing it (readable) or for asking after its owner.
+std::expected<Descriptor, std::error_code> open_folder(const fs::path& path, int access) {
+    auto place = place_of(path, Follow::yes);
+    if (!place) {
+        return std::unexpected(place.error());
+    }
+    const int fd =
+        ::openat(place->at(), place->name.c_str(),
+                 access | O_DIRECTORY | O_CLOEXEC | (running_as_root() ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        return last_failure();
+    }
+    return Descriptor(fd);
+}
+
+// The owner of the open folder `folder` when what is made in it must be handed over to someone
+// else.
+std::expected<std::optional<struct stat>, std::error_code> foreign_owner(int folder) {
     if (!running_as_root()) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
+    if (::fstat(folder, &info) != 0) {
         return std::unexpected(errno_code());
     }
     if (info.st_uid == ::geteuid()) {
@@ -68,49 +279,211 @@ std::error_code owner_change_result(int status) {
     return errno_code();
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    const std::filesystem::path parent = path.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
+// Gives the open `fd`, just made in the folder of `place`, that folder's owner when it is
+// another user's.
+std::error_code adopt_folder_owner_of(int fd, const Place& place) {
+    if (!running_as_root()) {
+        return {};
+    }
+    const auto owner = foreign_owner(place.folder.get());
+    if (!owner) {
+        return owner.error();
+    }
+    if (!*owner) {
+        return {};
+    }
+    return owner_change_result(::fchown(fd, (*owner)->st_uid, (*owner)->st_gid));
 }
 
-}  // namespace
+// Open flags for an fopen-style mode ("rb", "r+b", "wb", "ab" and their "+" forms).
+int open_flags(std::string_view mode) {
+    const bool both = mode.find('+') != std::string_view::npos;
+    switch (mode.empty() ? 'r' : mode.front()) {
+        case 'w':
+            return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a':
+            return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default:
+            return both ? O_RDWR : O_RDONLY;
+    }
+}
 
-std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclusive exclusive) {
-    if (exclusive == Exclusive::no) {
-        return std::fopen(path.c_str(), mode);
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Opens the file at `place` with `flags`; anything but a regular file fails at once, since the
+// open never waits (O_NONBLOCK, taken off again afterwards).
+std::expected<Descriptor, std::error_code> open_regular_at(const Place& place, int flags) {
+    const int fd =
+        ::openat(place.at(), place.name.c_str(),
+                 flags | O_NONBLOCK | O_CLOEXEC | (running_as_root() ? O_NOFOLLOW : 0), 0666);
     if (fd < 0) {
-        return nullptr;
+        return last_failure();
     }
-    std::FILE* stream = ::fdopen(fd, "wb");
+    Descriptor file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return last_failure();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(make_error_code(FileError::not_a_regular_file));
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        return last_failure();
+    }
+    return file;
+}
+
+std::expected<std::FILE*, std::error_code> stream_of(Descriptor file, const char* mode) {
+    std::FILE* stream = ::fdopen(file.get(), mode);
     if (stream == nullptr) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
+        return last_failure();
     }
+    file.release();
     return stream;
 }
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+// Removes `name` in `folder` and, when it is a folder, everything in it; links are removed,
+// never followed.
+std::error_code remove_at(int folder, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code() : errno_code();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            return errno_code();
+        }
+        return {};
+    }
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno_code();
+    }
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        const std::error_code ec = errno_code();
+        ::close(fd);
+        return ec;
+    }
+    std::error_code ec;
+    while (!ec) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            ec = errno != 0 ? errno_code() : std::error_code();
+            break;
+        }
+        const std::string_view child = entry->d_name;
+        if (child != "." && child != "..") {
+            ec = remove_at(dirfd(listing), std::string(child));
+        }
+    }
+    ::closedir(listing);
+    if (ec) {
+        return ec;
+    }
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
         return errno_code();
     }
     return {};
 }
 
-std::error_code place_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (rename_exclusive(from.c_str(), to.c_str()) == 0) {
+}  // namespace
+
+UntrustedLink last_untrusted_link() {
+    return t_untrusted_link;
+}
+
+std::expected<std::FILE*, std::error_code> open_regular_file(const fs::path& path, const char* mode,
+                                                             Exclusive exclusive) {
+    auto place = place_of(path, exclusive == Exclusive::yes ? Follow::no : Follow::yes);
+    if (!place) {
+        return std::unexpected(place.error());
+    }
+    // A name that is taken fails an exclusive creation, a link at it included.
+    const int flags = exclusive == Exclusive::yes ? O_WRONLY | O_CREAT | O_EXCL : open_flags(mode);
+    auto file = open_regular_at(*place, flags);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    return stream_of(std::move(*file), exclusive == Exclusive::yes ? "wb" : mode);
+}
+
+std::FILE* open_file(const fs::path& path, const char* mode, Exclusive exclusive) {
+    auto file = open_regular_file(path, mode, exclusive);
+    if (!file) {
+        // errno holds numbers only: a link refused is said as a loop of links.
+        const std::error_code ec = file.error();
+        errno = ec.category() == std::generic_category() ? ec.value() : ELOOP;
+        return nullptr;
+    }
+    return *file;
+}
+
+std::expected<fs::path, std::error_code> real_path(const fs::path& path) {
+    // The careful walk answers whether the links may be followed; the path is the system's.
+    if (auto place = place_of(path, Follow::yes); !place) {
+        return std::unexpected(place.error());
+    }
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    if (ec) {
+        return std::unexpected(ec);
+    }
+    return real;
+}
+
+void remove_files_where(const fs::path& folder,
+                        const std::function<bool(const fs::path&)>& matches) {
+    auto open = open_folder(folder, O_RDONLY);
+    if (!open) {
+        return;
+    }
+    DIR* listing = ::fdopendir(open->get());
+    if (listing == nullptr) {
+        return;
+    }
+    open->release();
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info {};
+        if (matches(fs::path(entry->d_name)) &&
+            ::fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            ::unlinkat(dirfd(listing), entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+std::error_code replace_file(const fs::path& from, const fs::path& to) {
+    auto source = place_of(from, Follow::no);
+    auto target = source ? place_of(to, Follow::no) : std::unexpected(source.error());
+    if (!target) {
+        return target.error();
+    }
+    if (::renameat(source->at(), source->name.c_str(), target->at(), target->name.c_str()) != 0) {
+        return errno_code();
+    }
+    return {};
+}
+
+std::error_code place_new_file(const fs::path& from, const fs::path& to) {
+    auto source = place_of(from, Follow::no);
+    auto target = source ? place_of(to, Follow::no) : std::unexpected(source.error());
+    if (!target) {
+        return target.error();
+    }
+    const int from_at = source->at();
+    const int to_at = target->at();
+    if (rename_exclusive(from_at, source->name.c_str(), to_at, target->name.c_str()) == 0) {
         return {};
     }
     if (!unsupported_rename(errno)) {
         return errno_code();
     }
     // File systems without that rename still refuse a taken name to a new link.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::linkat(from_at, source->name.c_str(), to_at, target->name.c_str(), 0) != 0) {
         return errno_code();
     }
-    ::unlink(from.c_str());
+    ::unlinkat(from_at, source->name.c_str(), 0);
     return {};
 }
 
@@ -121,64 +494,134 @@ std::error_code sync_file(std::FILE* file) {
     return {};
 }
 
-std::error_code adopt_folder_owner(const std::filesystem::path& path,
-                                   const std::filesystem::path& folder) {
-    const auto owner = foreign_owner(folder);
+std::error_code adopt_folder_owner(const fs::path& path, const fs::path& folder) {
+    if (!running_as_root()) {
+        return {};
+    }
+    auto holder = open_folder(folder, k_walk_access);
+    if (!holder) {
+        return holder.error();
+    }
+    const auto owner = foreign_owner(holder->get());
     if (!owner) {
         return owner.error();
     }
     if (!*owner) {
         return {};
     }
-    return owner_change_result(::lchown(path.c_str(), (*owner)->st_uid, (*owner)->st_gid));
+    auto place = place_of(path, Follow::no);
+    if (!place) {
+        return place.error();
+    }
+    return owner_change_result(::fchownat(place->at(), place->name.c_str(), (*owner)->st_uid,
+                                          (*owner)->st_gid, AT_SYMLINK_NOFOLLOW));
 }
 
-std::error_code adopt_target_owner(std::FILE* file, const std::filesystem::path& target) {
+std::error_code adopt_target_owner(std::FILE* file, const fs::path& target) {
     const int fd = ::fileno(file);
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            return errno_code();
-        }
-        const auto owner = foreign_owner(folder_of(target));
-        if (!owner) {
-            return owner.error();
-        }
-        if (!*owner) {
-            return {};
-        }
-        return owner_change_result(::fchown(fd, (*owner)->st_uid, (*owner)->st_gid));
+    auto place = place_of(target, Follow::no);
+    if (!place) {
+        return place.error();
     }
-    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    struct stat info {};
+    if (::fstatat(place->at(), place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != ENOENT) {
+        return errno_code();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // Nothing there, or a link or other thing that the new file replaces: nothing to keep.
+        return adopt_folder_owner_of(fd, *place);
+    }
+    // Owner first: a change of owner clears the set-id bits, which are not handed on anyway.
     if (running_as_root() && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
         if (const std::error_code ec =
                 owner_change_result(::fchown(fd, info.st_uid, info.st_gid))) {
             return ec;
         }
     }
-    if (::fchmod(fd, info.st_mode & 07777) != 0) {
+    if (::fchmod(fd, info.st_mode & 0777) != 0) {
         return errno_code();
     }
     return {};
 }
 
-std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem::path& path,
+// Whether the walk to `dir` or a look at it found that it, or a folder on the way, is missing
+// (or a file stands where a folder should be, which the walk one level up reports as such).
+bool missing_on_the_way(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+std::error_code make_directories(const fs::path& dir) {
+    if (dir.empty()) {
+        return {};
+    }
+    const int look = running_as_root() ? AT_SYMLINK_NOFOLLOW : 0;
+    auto place = place_of(dir, Follow::yes);
+    if (place) {
+        struct stat info {};
+        if (::fstatat(place->at(), place->name.c_str(), &info, look) == 0) {
+            return S_ISDIR(info.st_mode) ? std::error_code()
+                                         : std::make_error_code(std::errc::not_a_directory);
+        }
+        if (!missing_on_the_way(errno_code())) {
+            return errno_code();
+        }
+    } else if (!missing_on_the_way(place.error())) {
+        return place.error();
+    }
+    const fs::path parent = dir.parent_path();
+    if (parent != dir && !parent.empty()) {
+        if (const std::error_code ec = make_directories(parent)) {
+            return ec;
+        }
+    }
+    // mkdir makes no folder at the far end of a link, as the system's own does not.
+    place = place_of(dir, Follow::no);
+    if (!place) {
+        return place.error();
+    }
+    if (::mkdirat(place->at(), place->name.c_str(), 0777) != 0) {
+        const std::error_code ec = errno_code();
+        struct stat info {};
+        // Made by another process meanwhile: success, and not ours to own.
+        const bool made_meanwhile = ec == std::errc::file_exists &&
+                                    ::fstatat(place->at(), place->name.c_str(), &info, look) == 0 &&
+                                    S_ISDIR(info.st_mode);
+        return made_meanwhile ? std::error_code() : ec;
+    }
+    const Descriptor made(::openat(place->at(), place->name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.get() < 0) {
+        return errno_code();
+    }
+    return adopt_folder_owner_of(made.get(), *place);
+}
+
+std::expected<FileLock, std::error_code> FileLock::acquire(const fs::path& path,
                                                            const std::function<void()>& on_wait) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        if (const std::error_code ec = adopt_folder_owner(path, folder_of(path))) {
-            ::close(fd);
+    auto place = place_of(path, Follow::yes);
+    if (!place) {
+        return std::unexpected(place.error());
+    }
+    Descriptor fd(
+        ::openat(place->at(), place->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() >= 0) {
+        if (const std::error_code ec = adopt_folder_owner_of(fd.get(), *place)) {
             return std::unexpected(ec);
         }
     } else if (errno == EEXIST) {
         // A lock file that this user may only read still locks: flock needs no write access.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0) {
+        auto existing = open_regular_at(*place, O_RDONLY);
+        if (!existing) {
+            return std::unexpected(existing.error());
+        }
+        fd = std::move(*existing);
+    } else {
         return std::unexpected(errno_code());
     }
-    FileLock lock(fd);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    FileLock lock(fd.release());
+    const int held = static_cast<int>(lock.m_handle);
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) {
         return lock;
     }
     if (errno == ENOLCK || errno == EOPNOTSUPP) {
@@ -188,7 +631,7 @@ std::expected<FileLock, std::error_code> FileLock::acquire(const std::filesystem
         return std::unexpected(errno_code());
     }
     on_wait();
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (::flock(held, LOCK_EX) != 0) {
         if (errno != EINTR) {
             return std::unexpected(errno_code());
         }
@@ -204,10 +647,13 @@ FileLock::~FileLock() {
 
 FileLock::FileLock(FileLock&& other) noexcept : m_handle(std::exchange(other.m_handle, k_none)) {}
 
-std::error_code remove_tree(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    return ec;
+std::error_code remove_tree(const fs::path& path) {
+    auto place = place_of(path, Follow::no);
+    if (!place) {
+        return place.error() == std::errc::no_such_file_or_directory ? std::error_code()
+                                                                     : place.error();
+    }
+    return remove_at(place->at(), place->name);
 }
 
 }  // namespace pellaro::util

@@ -33,6 +33,75 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode, Exclus
     return stream;
 }
 
+std::expected<std::FILE*, std::error_code> open_regular_file(const std::filesystem::path& path,
+                                                             const char* mode,
+                                                             Exclusive exclusive) {
+    std::FILE* file = open_file(path, mode, exclusive);
+    if (file == nullptr) {
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+    }
+    struct _stat64 info {};
+    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(file);
+        return std::unexpected(make_error_code(FileError::not_a_regular_file));
+    }
+    return file;
+}
+
+std::expected<std::filesystem::path, std::error_code> real_path(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (ec) {
+        return std::unexpected(ec);
+    }
+    return real;
+}
+
+// Links are followed as the system follows them: no run here hands files to another user.
+UntrustedLink last_untrusted_link() {
+    return {};
+}
+
+void remove_files_where(const std::filesystem::path& folder,
+                        const std::function<bool(const std::filesystem::path& name)>& matches) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code ignored;
+        if (matches(it->path().filename()) && it->is_regular_file(ignored) &&
+            !it->is_symlink(ignored)) {
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
+std::error_code make_directories(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(dir, ec);
+    if (dir.empty() || std::filesystem::is_directory(status)) {
+        return {};
+    }
+    if (std::filesystem::exists(status)) {
+        return std::make_error_code(std::errc::not_a_directory);  // as create_directories says
+    }
+    const std::filesystem::path parent = dir.parent_path();
+    if (parent != dir && !parent.empty()) {
+        const std::filesystem::file_status there = std::filesystem::symlink_status(parent, ec);
+        if (!std::filesystem::exists(there)) {
+            if (const std::error_code failed = make_directories(parent)) {
+                return failed;
+            }
+        } else if (!std::filesystem::is_directory(there) && !std::filesystem::is_symlink(there)) {
+            // Windows' mkdir calls a file in the path a missing path; say it as everywhere else.
+            return std::make_error_code(std::errc::not_a_directory);
+        }
+    }
+    if (!std::filesystem::create_directory(dir, ec)) {
+        return ec;  // success when another process made it meanwhile; then it is not ours to own
+    }
+    return adopt_folder_owner(dir, parent.empty() ? std::filesystem::path(".") : parent);
+}
+
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {

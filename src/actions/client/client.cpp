@@ -159,16 +159,27 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     if (generate_profile == GenerateProfile::yes) {
         TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
     }
+    // The lock covers the version folders too: another install of the same version would
+    // otherwise remove and write them at the same time.
+    TRY_ASSIGN(const std::optional<RegistryLock> lock,
+               lock_profiles(dir, [&progress](const fs::path& registry) {
+                   send_notice(progress, 0.6F, waiting_text(registry));
+               }));
+    if (generate_profile == GenerateProfile::yes) {
+        // Again under the lock: the install that held it may have changed the registry.
+        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+    }
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
     send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));
     TRY(write_version_folders(versions_dir, jsons, profile_text, agent));
     if (generate_profile == GenerateProfile::yes) {
-        TRY(update_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
-                            [&progress](const fs::path& registry) {
-                                send_progress(progress, 0.8F, waiting_text(registry));
-                            }));
+        if (!lock) {  // the registry went while the folders were written
+            return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
+        }
+        TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader,
+                            generation));
     }
     send_progress(progress, 1.0F, i18n::translate("client.info.done"));
     return {};

@@ -37,27 +37,11 @@ Result<fs::path> find_registry(const fs::path& dir) {
     return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
 }
 
-std::optional<std::string> read_whole_file(const fs::path& file) {
-    std::FILE* stream = util::open_file(file, "rb");
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 65536> chunk;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
-        text.append(chunk.data(), got);
-    }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 Result<Json> read_registry(const fs::path& file) {
-    const std::optional<std::string> text = read_whole_file(file);
+    const auto text = util::read_regular_file(file);
+    if (!text && text.error() == util::FileError::untrusted_link) {
+        return fail(InstallerError::io(text.error(), file));
+    }
     if (!text || !util::is_valid_utf8(*text)) {
         return fail(i18n::translate("client.error.failed_to_read_launcher_profiles_json"));
     }
@@ -119,17 +103,16 @@ struct RegistryChange {
 // The real file, not a symbolic link that points at it, and one this user may change: a registry
 // the user made read-only stays as it is, as with a rewrite in place.
 Result<fs::path> writable_target(const fs::path& file) {
-    std::error_code ec;
-    fs::path target = fs::canonical(file, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, file));
+    auto target = util::real_path(file);
+    if (!target) {
+        return fail(InstallerError::io(target.error(), file));
     }
-    std::FILE* probe = util::open_file(target, "r+b");
-    if (probe == nullptr) {
-        return fail(InstallerError::last_os_error(target));
+    auto probe = util::open_regular_file(*target, "r+b");
+    if (!probe) {
+        return fail(InstallerError::io(probe.error(), *target));
     }
-    std::fclose(probe);
-    return target;
+    std::fclose(*probe);
+    return std::move(*target);
 }
 
 Result<RegistryChange> prepare_change(const fs::path& file, const std::string& key,
@@ -174,24 +157,53 @@ Result<util::FileLock> lock_registry(const fs::path& file, const WaitForRegistry
 
 }  // namespace
 
+// The registry's replacement is made beside it: a folder that takes no new file fails here, not
+// after the version folders are written.
+Status check_replaceable(const fs::path& target) {
+    auto probe = util::ReplacementFile::create(target, ".tmp-");
+    if (!probe) {
+        return fail(InstallerError::io(probe.error(), target));
+    }
+    return {};
+}
+
 Status check_profiles(const fs::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
                       std::uint32_t generation) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
-    TRY(prepare_change(file, profile_key(generation, loader, game_version), profile_id));
-    return {};
+    TRY_ASSIGN(const RegistryChange change,
+               prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    return check_replaceable(change.target);
+}
+
+Result<std::optional<RegistryLock>> lock_profiles(const fs::path& dir,
+                                                  const WaitForRegistry& on_wait) {
+    auto file = find_registry(dir);
+    if (!file) {
+        return std::nullopt;
+    }
+    TRY_ASSIGN(util::FileLock lock, lock_registry(*file, on_wait));
+    return RegistryLock{std::move(lock), std::move(*file)};
+}
+
+Status update_profiles(const RegistryLock& held, std::string_view profile_id,
+                       const net::MinecraftVersion& game_version, net::LoaderType loader,
+                       std::uint32_t generation) {
+    TRY_ASSIGN(
+        const RegistryChange change,
+        prepare_change(held.registry, profile_key(generation, loader, game_version), profile_id));
+    return write_change(change);
 }
 
 Status update_profiles(const fs::path& dir, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
                        std::uint32_t generation, const WaitForRegistry& on_wait) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
-    const std::string key = profile_key(generation, loader, game_version);
     // Checked once without the lock too, so that a broken registry gets no lock file beside it.
-    TRY(prepare_change(file, key, profile_id));
-    TRY_ASSIGN(const util::FileLock lock, lock_registry(file, on_wait));
-    TRY_ASSIGN(const RegistryChange change, prepare_change(file, key, profile_id));
-    return write_change(change);
+    TRY(prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    TRY_ASSIGN(util::FileLock lock, lock_registry(file, on_wait));
+    const RegistryLock held{std::move(lock), file};
+    return update_profiles(held, profile_id, game_version, loader, generation);
 }
 
 std::string get_icon_string() {

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "errors.hpp"
 #include "net/manifest.hpp"
 #include "net/meta.hpp"
+#include "util/files.hpp"
 
 namespace pellaro::actions::client {
 
@@ -34,9 +36,27 @@ Status update_profiles(const std::filesystem::path& dir, std::string_view profil
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
                        std::uint32_t generation, const WaitForRegistry& on_wait = {});
 
+// The registry's lock, held until the object goes, and the registry it guards.
+struct RegistryLock {
+    util::FileLock lock;
+    std::filesystem::path registry;
+};
+
+// Takes the lock of the registry in `dir` (as update_profiles() does), for an install that must
+// hold it before it changes anything there; none when `dir` has no registry. Fails with the
+// system's error when the lock file cannot be opened or locked.
+Result<std::optional<RegistryLock>> lock_profiles(const std::filesystem::path& dir,
+                                                  const WaitForRegistry& on_wait = {});
+
+// update_profiles() for the holder of `held`, which names the registry.
+Status update_profiles(const RegistryLock& held, std::string_view profile_id,
+                       const net::MinecraftVersion& game_version, net::LoaderType loader,
+                       std::uint32_t generation);
+
 // Fails exactly as update_profiles() with the same arguments would fail now, also when the
-// registry cannot be written, but writes nothing and takes no lock: lets an install refuse a
-// broken registry before it touches anything else.
+// registry cannot be written or its folder takes no new file beside it, but leaves everything as
+// it was and takes no lock: lets an install refuse a broken registry before it touches anything
+// else.
 Status check_profiles(const std::filesystem::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
                       std::uint32_t generation);

@@ -62,13 +62,14 @@ Status ensure_directory(const fs::path& dir) {
     return {};
 }
 
+// Under sudo a link that the folder's owner made on the way is refused here, before the install
+// takes its target for the server folder.
 Result<fs::path> canonical_directory(const fs::path& dir) {
-    std::error_code ec;
-    fs::path canonical = fs::canonical(dir, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, dir));
+    auto canonical = util::real_path(dir);
+    if (!canonical) {
+        return fail(InstallerError::io(canonical.error(), dir));
     }
-    return canonical;
+    return std::move(*canonical);
 }
 
 // Stale loader caches would make the loader use remapped jars of another install.

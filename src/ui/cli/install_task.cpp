@@ -1,5 +1,6 @@
 #include "ui/cli/install_task.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -13,7 +14,13 @@ void show_progress(ProgressReceiver& updates, ProgressBar& bar) {
         // draws alone are rate-limited, and the last one before the end would be lost).
         bar.set_position(position_for(update->fraction));
         // Texts carry remote names and versions: escaped, they stay one line each.
-        bar.println(util::printable(update->text));
+        const std::string line = util::printable(update->text);
+        if (!bar.visible() && update->shown == Shown::always) {
+            // A script or a scheduled job must not wait in silence.
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+        }
+        bar.println(line);
     }
 }
 

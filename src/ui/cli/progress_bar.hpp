@@ -41,6 +41,8 @@ class ProgressBar {
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
+    // Whether the bar draws at all (standard error is a terminal).
+    bool visible() const { return m_output.has_value(); }
     void set_position(std::uint64_t position);
     std::uint64_t position() const;
     // Prints `line` above the bar; it stays when the bar goes.

@@ -330,8 +330,8 @@ TEST_F(ClientInstallTest, RegistryFailureComesBeforeAnyFolderIsTouched) {
     EXPECT_EQ(m_progress.back().text, "Setting up destination...");
 }
 
-// Another install holds the registry: this one says so, changes nothing until the lock is free,
-// then adds its entry.
+// Another install holds the registry: this one says so (shown also where no bar is), touches no
+// version folder and no registry until the lock is free, then installs.
 TEST_F(ClientInstallTest, WaitsForTheRegistryLockAndSaysSo) {
     const fs::path dir = launcher_dir();
     const fs::path registry = dir / "launcher_profiles.json";
@@ -350,13 +350,15 @@ TEST_F(ClientInstallTest, WaitsForTheRegistryLockAndSaysSo) {
     while ((update = channel.second.recv()) && update->text != waiting) {
     }
     ASSERT_TRUE(update) << "the install never waited";
-    EXPECT_FLOAT_EQ(update->fraction, 0.8F);
+    EXPECT_FLOAT_EQ(update->fraction, 0.6F);
+    EXPECT_EQ(update->shown, Shown::always);
     EXPECT_EQ(read_file(registry), R"({"profiles":{}})");
-    EXPECT_TRUE(fs::exists(profile_file()));
+    EXPECT_FALSE(fs::exists(m_temp / "versions"));
 
     lock.reset();
     installer.join();
     ASSERT_TRUE(succeeded(result));
+    EXPECT_TRUE(fs::exists(profile_file()));
     EXPECT_TRUE(Json::parse(read_file(registry))["profiles"].contains("Pellaro Gen2 Fabric 1.8.9"));
 }
 

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +21,7 @@
 #include "support/ownership.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "util/files.hpp"
 
 namespace pellaro::testing {
 namespace {
@@ -55,8 +60,8 @@ class ClientInstallPosix : public ::testing::Test {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    ProcessResult install(std::vector<std::string> extra = {}) {
-        return run_cli(install_args(std::move(extra)), m_service.base_url());
+    ProcessResult install(std::vector<std::string> extra = {}, ProcessOptions options = {}) {
+        return run_cli(install_args(std::move(extra)), m_service.base_url(), std::move(options));
     }
     // The same command as the unprivileged user k_user.
     ProcessResult install_as_user(std::vector<std::string> extra = {}) {
@@ -265,6 +270,214 @@ TEST_F(ClientInstallPosix, TwoInstallsAtOnceKeepBothProfiles) {
         EXPECT_TRUE(profiles.contains("Pellaro Gen2 Fabric 1.8.9")) << profiles.dump();
         EXPECT_TRUE(profiles.contains("Pellaro Gen3 Fabric 1.8.9")) << profiles.dump();
     }
+}
+
+// What root says of a link that the folder's owner may have planted.
+std::string untrusted_link_error(const fs::path& link) {
+    return std::string(k_error) + link.string() +
+           " is a link owned by user 12345: run as root in another user's folder, the installer "
+           "follows only links that root owns. Put the folder or file itself in place of the "
+           "link, or run the installer as that user.\n";
+}
+
+// Makes `link` point at `target` and gives the link itself to the user.
+void plant_link(const fs::path& target, const fs::path& link) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), k_user, k_group), 0);
+}
+
+// sudo into a folder whose owner planted links to root's own files: root follows none of them,
+// says which link it refused, and leaves what they point to as it was. A FIFO as the lock fails
+// at once instead of hanging.
+TEST_F(ClientInstallPosix, RunAsRootFollowsNoLinkOfTheFoldersOwner) {
+    const fs::path outside = m_temp / "root-only";
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string want_out;
+    };
+    const std::vector<Case> cases = {
+        {"versions to root's folder", [&] { plant_link(outside / "versions", dir() / "versions"); },
+         untrusted_link_error(dir() / "versions")},
+        {"registry to root's file",
+         [&] {
+             fs::remove(registry());
+             plant_link(outside / "secret.json", registry());
+         },
+         untrusted_link_error(registry())},
+        {"lock to a FIFO",
+         [&] { plant_link(outside / "fifo", dir() / "launcher_profiles.json.lock"); },
+         untrusted_link_error(dir() / "launcher_profiles.json.lock")},
+        {"lock is a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((dir() / "launcher_profiles.json.lock").c_str(), 0666), 0);
+             ASSERT_EQ(::lchown((dir() / "launcher_profiles.json.lock").c_str(), k_user, k_group),
+                       0);
+         },
+         std::string(k_error) + (dir() / "launcher_profiles.json.lock").string() +
+             " is not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        fs::remove_all(outside);
+        fs::create_directory(dir());
+        write_file(registry(), R"({"profiles":{}})");
+        chown_tree(dir(), k_user, k_group);
+        const std::string secret = R"({"profiles":{"root":{"name":"root"}}})";
+        write_file(outside / "versions" / expect::k_vanilla_name / "root.txt", "root's");
+        write_file(outside / "secret.json", secret);
+        write_file(outside / "secret.json.tmp-0123456789abcdef", "root's");
+        ASSERT_EQ(::mkfifo((outside / "fifo").c_str(), 0600), 0);
+        fs::permissions(outside, fs::perms::owner_all);
+        c.plant();
+
+        ProcessOptions options;
+        options.timeout = std::chrono::seconds(20);
+        const ProcessResult result = install({}, options);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, c.want_out);
+        EXPECT_EQ(read_file(outside / "versions" / expect::k_vanilla_name / "root.txt"), "root's");
+        EXPECT_FALSE(fs::exists(outside / "versions" / expect::k_profile_id));
+        EXPECT_EQ(read_file(outside / "secret.json"), secret);
+        EXPECT_TRUE(fs::exists(outside / "secret.json.tmp-0123456789abcdef"));
+        EXPECT_FALSE(fs::exists(vanilla_file()));
+    }
+}
+
+// A user running as themselves keeps their own links: a versions folder kept elsewhere is
+// written through the link.
+TEST_F(ClientInstallPosix, AsThemselvesUsersFollowTheirOwnLinks) {
+    const fs::path elsewhere = m_temp / "elsewhere";
+    fs::create_directory(elsewhere);
+    write_file(registry(), R"({"profiles":{}})");
+    fs::create_symlink(elsewhere, dir() / "versions");
+    chown_tree(dir(), k_user, k_group);
+    chown_tree(elsewhere, k_user, k_group);
+    ASSERT_EQ(::lchown((dir() / "versions").c_str(), k_user, k_group), 0);
+
+    const ProcessResult result = install_as_user({"--exclude-plix"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir() / "versions"));
+    EXPECT_TRUE(fs::exists(elsewhere / expect::k_vanilla_name /
+                           (std::string(expect::k_vanilla_name) + ".json")));
+}
+
+// What can fail without the network fails before the old folders go: a launcher folder that
+// takes no new file (the registry is replaced through one), a lock file the user may not open, a
+// lock link that leads nowhere.
+TEST_F(ClientInstallPosix, LocalChecksComeBeforeTheFirstWrite) {
+    const fs::path lock = dir() / "launcher_profiles.json.lock";
+    struct Case {
+        std::string name;
+        std::function<void()> spoil;
+        std::string want_out;
+    };
+    const std::vector<Case> cases = {
+        {"read-only launcher folder", [&] { ASSERT_EQ(::chmod(dir().c_str(), 0555), 0); },
+         std::string(k_error) + registry().string() + ": Permission denied (os error 13)\n"},
+        {"unreadable lock file",
+         [&] {
+             write_file(lock, "");
+             ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);  // root's
+         },
+         std::string(k_error) + lock.string() + ": Permission denied (os error 13)\n"},
+        {"dangling lock link",
+         [&] { plant_link(m_temp / "gone" / "launcher_profiles.json.lock", lock); },
+         std::string(k_error) + lock.string() + ": No such file or directory (os error 2)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir());
+        fs::create_directory(dir());
+        write_file(registry(), R"({"profiles":{}})");
+        ASSERT_EQ(install({"--exclude-plix"}).status, 0);
+        fs::remove(lock);
+        write_file(profile_dir() / "mine.txt", "user's");
+        chown_tree(dir(), k_user, k_group);
+        const std::string before = read_file(vanilla_file());
+        c.spoil();
+
+        const ProcessResult result = install_as_user({"--exclude-plix"});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, c.want_out);
+        EXPECT_EQ(read_file(profile_dir() / "mine.txt"), "user's");
+        EXPECT_EQ(read_file(vanilla_file()), before);
+        ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+    }
+}
+
+// Another install holds the lock: a run whose standard error is no terminal (a script, a
+// scheduled job) still says that it waits, and an interrupt while it waits changes nothing.
+TEST_F(ClientInstallPosix, WaitingSaysSoOnStandardErrorAndAnInterruptChangesNothing) {
+    write_file(registry(), R"({"profiles":{}})");
+    ASSERT_EQ(install({"--exclude-plix"}).status, 0);
+    write_file(profile_dir() / "mine.txt", "user's");
+    const std::string registry_before = read_file(registry());
+    auto held = util::FileLock::acquire(dir() / "launcher_profiles.json.lock", [] {});
+    ASSERT_TRUE(held) << held.error().message();
+
+    std::vector<std::string> args = {"-s", "INT", "5", cli_binary().string()};
+    for (std::string& arg : install_args({"--exclude-plix"})) {
+        args.push_back(std::move(arg));
+    }
+    ProcessOptions options;
+    options.env["PELLARO_TEST_ORIGIN"] = m_service.base_url();
+    const ProcessResult result = run_process("/usr/bin/timeout", args, options);
+    EXPECT_EQ(result.status, 124) << result.out << result.err;  // interrupted by timeout
+    EXPECT_NE(result.err.find("Another installation is changing " + registry().string() +
+                              "; waiting for it to finish...\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_file(profile_dir() / "mine.txt"), "user's");
+    EXPECT_EQ(read_file(registry()), registry_before);
+}
+
+// Two installs of the same version at once take turns on the version folders too: neither finds
+// the other's half-written folder in its way.
+TEST_F(ClientInstallPosix, TwoInstallsOfOneVersionAtOnceBothSucceed) {
+    write_file(registry(), R"({"profiles":{}})");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        auto start = [this] {
+            return std::async(std::launch::async, [this] { return install(); });
+        };
+        auto first = start();
+        auto second = start();
+        const ProcessResult one = first.get();
+        const ProcessResult two = second.get();
+        EXPECT_EQ(one.status, 0) << one.out << one.err;
+        EXPECT_EQ(two.status, 0) << two.out << two.err;
+        EXPECT_TRUE(fs::exists(profile_dir() / "plix.jar"));
+    }
+}
+
+// A profile id of the longest name a file system takes (with ".json", 255 bytes) installs
+// whole; one byte more is refused before the old folders go.
+TEST_F(ClientInstallPosix, LongestProfileIdInstallsWholeAndLongerFailsFirst) {
+    write_file(registry(), R"({"profiles":{}})");
+    ASSERT_EQ(install({"--exclude-plix"}).status, 0);
+    write_file(profile_dir() / "mine.txt", "user's");
+    const std::string profile_path = "/v3/versions/fabric-loader/1.8.9/0.16.5/profile/json";
+    for (const std::size_t length : {std::size_t{250}, std::size_t{230}, std::size_t{251}}) {
+        SCOPED_TRACE(length);
+        const std::string id(length, 'p');
+        m_service.serve(profile_path, Json{{"id", id}, {"inheritsFrom", "1.8.9-gen2"}}.dump());
+        const ProcessResult result = install({"--exclude-plix"});
+        if (length <= 250) {
+            ASSERT_EQ(result.status, 0) << result.out << result.err;
+            EXPECT_EQ(Json::parse(read_file(dir() / "versions" / id / (id + ".json")))["id"], id);
+            EXPECT_EQ(Json::parse(read_file(
+                          registry()))["profiles"]["Pellaro Gen2 Fabric 1.8.9"]["lastVersionId"],
+                      id);
+        } else {
+            EXPECT_EQ(result.status, 1) << result.err;
+            EXPECT_FALSE(fs::exists(dir() / "versions" / id));
+            EXPECT_TRUE(fs::exists(vanilla_file()));
+        }
+        EXPECT_EQ(temporaries(dir()), std::vector<std::string>{});
+    }
+    EXPECT_EQ(read_file(profile_dir() / "mine.txt"), "user's");
 }
 
 }  // namespace

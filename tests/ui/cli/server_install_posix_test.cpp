@@ -311,6 +311,65 @@ TEST_F(ServerCli, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
     }
 }
 
+// Run as root in a folder whose owner planted links in place of the files the install replaces:
+// each link is replaced by the user's own new file, what it pointed to stays as it was, and no
+// set-id bit or owner of root's reaches the new files. A link in place of a folder on the way is
+// refused, naming it.
+TEST_F(ServerCli, RunAsRootReplacesTheUsersLinksAndFollowsNone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as under sudo";
+    }
+    const fs::path outside = m_temp / "root-only";
+    fs::create_directories(outside / "libraries");
+    write_file(outside / "setuid-tool", "root's");
+    ASSERT_EQ(::chmod((outside / "setuid-tool").c_str(), 04755), 0);
+    write_file(outside / "launch.jar", "root's");
+    fs::create_directories(m_dir);
+    auto plant = [](const fs::path& target, const fs::path& link) {
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), k_other_user, k_other_group), 0);
+    };
+    plant(outside / "setuid-tool", m_dir / "server.jar");
+    plant(outside / "launch.jar", m_dir / "fabric-server-launch.jar");
+    ASSERT_EQ(::chown(m_dir.c_str(), k_other_user, k_other_group), 0);
+
+    const auto result = run(server_args(), {"--download-minecraft"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(owner_of(outside / "setuid-tool"), (Owner{0, 0, 04755}));
+    EXPECT_EQ(read_file(outside / "setuid-tool"), "root's");
+    EXPECT_EQ(read_file(outside / "launch.jar"), "root's");
+    for (const char* name : {"server.jar", "fabric-server-launch.jar"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::is_symlink(m_dir / name));
+        EXPECT_EQ(owner_of(m_dir / name), (Owner{k_other_user, k_other_group, masked(0666)}));
+    }
+    EXPECT_EQ(read_file(m_dir / "server.jar"), m_vanilla);
+
+    fs::remove_all(m_dir / "libraries");
+    plant(outside / "libraries", m_dir / "libraries");
+    const auto refused = run(server_args(), {"--exclude-plix"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.out.find((m_dir / "libraries").string() +
+                               " is a link owned by user 12345: run as root in another user's "
+                               "folder"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_TRUE(fs::is_empty(outside / "libraries"));
+
+    // The server folder itself, as the user's link in the user's folder.
+    const fs::path user_home = m_temp / "home";
+    fs::create_directory(user_home);
+    ASSERT_EQ(::chown(user_home.c_str(), k_other_user, k_other_group), 0);
+    plant(outside / "libraries", user_home / "server");
+    const auto linked = run({"server", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir",
+                             (user_home / "server").string(), "--exclude-plix"});
+    EXPECT_EQ(linked.status, 1) << linked.err;
+    EXPECT_NE(linked.out.find((user_home / "server").string() + " is a link owned by user 12345"),
+              std::string::npos)
+        << linked.out;
+    EXPECT_TRUE(fs::is_empty(outside / "libraries"));
+}
+
 TEST_F(ServerCli, RunsTheServerWithoutPlix) {
     auto result = run(run_args({"--exclude-plix"}, {"--args", "-Dstandin.marker=plain -Xmx64m"}));
     ASSERT_EQ(result.status, 0) << result.out << result.err;
