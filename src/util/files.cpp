@@ -53,7 +53,27 @@ void remove_leftovers(const fs::path& target, std::string_view tag) {
     }
 }
 
+// Folders of that pattern only: a link of such a name is no folder of ours, and stays.
+void remove_leftover_folders(const fs::path& target, std::string_view tag) {
+    NativeName prefix = target.filename().native();
+    prefix.append(tag.begin(), tag.end());
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const NativeName name = it->path().filename().native();
+        std::error_code ignored;
+        if (name.starts_with(prefix) && is_hex_digits(name.substr(prefix.size())) &&
+            it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            remove_tree(it->path());
+        }
+    }
+}
+
 }  // namespace
+
+std::string temporary_name(std::string_view name, std::string_view tag) {
+    return std::string(name) + std::string(tag) + std::string(16, '0');
+}
 
 std::error_code make_directories(const fs::path& dir) {
     std::error_code ec;
@@ -84,7 +104,7 @@ std::error_code make_directories(const fs::path& dir) {
 
 std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
                                  Placement placement) {
-    auto file = ReplacementFile::create(target, ".tmp-");
+    auto file = ReplacementFile::create(target, k_whole_file_tag);
     if (!file) {
         return file.error();
     }
@@ -162,6 +182,49 @@ std::error_code ReplacementFile::commit(Placement placement) {
     const std::error_code ec = placement == Placement::replace ? replace_file(m_path, m_target)
                                                                : place_new_file(m_path, m_target);
     if (ec) {
+        return ec;
+    }
+    m_committed = true;
+    return {};
+}
+
+std::expected<StagedFolder, std::error_code> StagedFolder::create(const fs::path& target,
+                                                                  std::string_view tag) {
+    remove_leftover_folders(target, tag);
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (int attempt = 0;; ++attempt) {
+        fs::path path = target;
+        path += std::string(tag) + random_hex();
+        std::error_code ec;
+        if (fs::create_directory(path, ec)) {
+            StagedFolder folder(target, std::move(path));
+            if (const std::error_code owned = adopt_folder_owner(folder.m_path, parent)) {
+                return std::unexpected(owned);
+            }
+            return folder;
+        }
+        if (!ec) {
+            ec = std::make_error_code(std::errc::file_exists);  // it was there already
+        }
+        if (ec != std::errc::file_exists || attempt + 1 == k_name_attempts) {
+            return std::unexpected(ec);
+        }
+    }
+}
+
+StagedFolder::StagedFolder(StagedFolder&& other) noexcept
+    : m_target(std::move(other.m_target)),
+      m_path(std::move(other.m_path)),
+      m_committed(std::exchange(other.m_committed, true)) {}
+
+StagedFolder::~StagedFolder() {
+    if (!m_committed) {
+        remove_tree(m_path);
+    }
+}
+
+std::error_code StagedFolder::commit() {
+    if (const std::error_code ec = place_new_folder(m_path, m_target)) {
         return ec;
     }
     m_committed = true;

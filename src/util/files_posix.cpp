@@ -210,4 +210,19 @@ std::error_code remove_tree(const std::filesystem::path& path) {
     return ec;
 }
 
+std::error_code place_new_folder(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+    if (rename_exclusive(from.c_str(), to.c_str()) == 0) {
+        return {};
+    }
+    if (!unsupported_rename(errno)) {
+        return errno_code();
+    }
+    // A plain rename still refuses a file, a link or a folder that holds anything.
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return errno == ENOTEMPTY ? std::make_error_code(std::errc::file_exists) : errno_code();
+    }
+    return {};
+}
+
 }  // namespace pellaro::util

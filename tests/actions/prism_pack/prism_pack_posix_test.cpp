@@ -1,6 +1,8 @@
-// Copying the instance path on POSIX systems: stand-in clipboard programs (shell scripts) on an
-// otherwise empty search path.
+// The instance on POSIX systems: the permission bits an earlier zip had, links beside the
+// instance, and copying the instance path through stand-in clipboard programs (shell scripts)
+// on an otherwise empty search path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "actions/prism_pack/install_fixture.hpp"
 #include "actions/prism_pack/zip_entries.hpp"
@@ -15,6 +17,35 @@ using install_test::PrismPackInstall;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::write_file;
+
+// The new zip takes the old one's place with its permission bits: a user who kept it private
+// keeps it so.
+TEST_F(PrismPackInstall, NewZipKeepsTheOldOnesPermissions) {
+    fs::create_directories(output_dir());
+    write_file(zip_path(), "an old archive");
+    ASSERT_EQ(::chmod(zip_path().c_str(), 0640), 0);
+    const Status status = install(GenerateZip::yes);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_EQ(testing::read_zip_entries(zip_path()).back().data, k_pack_1_8_9);
+    struct stat info {};
+    ASSERT_EQ(::stat(zip_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+// A link under the name of a folder that a killed run left goes itself; what it points to stays.
+TEST_F(PrismPackInstall, LinkUnderALeftFolderNameIsRemovedNotFollowed) {
+    const fs::path elsewhere = m_temp / "elsewhere";
+    write_file(elsewhere / "keep.txt", "someone's file");
+    fs::create_directories(output_dir());
+    const fs::path link = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-fedcba9876543210";
+    fs::create_directory_symlink(elsewhere, link);
+
+    const Status status = install(GenerateZip::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_TRUE(fs::is_regular_file(folder() / "mmc-pack.json"));
+    EXPECT_EQ(read_file(elsewhere / "keep.txt"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(link)) << "not ours to remove: only folders are leftovers";
+}
 
 // A stand-in clipboard program on an otherwise empty search path.
 class PrismPackClipboard : public PrismPackInstall {

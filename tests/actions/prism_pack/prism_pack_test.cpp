@@ -274,6 +274,24 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
         {"Plix version query failing",
          [this](InstallInputs&) { m_service.fault(k_plix_path, testing::Fault::not_found); },
          "..."},
+        // The folder is built as "<name>.tmp-" and 16 digits, the zip as "<name>.zip.tmp-" and
+        // 16 digits: 20 + 215 + 21 bytes passes 255 either way. The zip's temporary file once
+        // failed only after the old zip had been removed.
+        {"game version too long for the instance's temporary name",
+         [](InstallInputs& in) { in.game_version.id = std::string(215, '9'); },
+         "Game version '" + std::string(215, '9') +
+             "' makes the instance name too long for a file name"},
+        // "<uid>.json" fits in 255 bytes, its temporary "<uid>.json.tmp-" and 16 digits does not:
+        // the folder once failed half-way, leaving a half instance.
+        {"library upgrade too long for the patch's temporary name",
+         [this](InstallInputs&) {
+             serve_library_upgrades(
+                 "/v3/versions/libraries/1.8.9",
+                 Json::array({{{"name", std::string(233, 'a') + ":b:1"}, {"url", "https://m/"}}})
+                     .dump());
+         },
+         "Library upgrade '" + std::string(233, 'a') +
+             ":b:1' does not give a safe patch file name"},
     };
     for (const Case& c : cases) {
         for (const GenerateZip zip : {GenerateZip::no, GenerateZip::yes}) {
@@ -299,6 +317,43 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
             EXPECT_EQ(read_file(zip_path()), "old zip");
         }
     }
+}
+
+// The longest game version ids whose temporary names still fit in 255 bytes: 210 for the zip
+// ("Pellaro Gen2 Fabric <id>.zip.tmp-" and 16 digits), 214 for the folder.
+TEST_F(PrismPackInstall, LongestNamesThatFitAreInstalled) {
+    for (const auto& [zip, length] : {std::pair{GenerateZip::yes, 210}, {GenerateZip::no, 214}}) {
+        const std::string id(static_cast<std::size_t>(length), '9');
+        SCOPED_TRACE(zip == GenerateZip::yes ? "zip" : "folder");
+        fs::remove_all(output_dir());
+        serve_profile("/v3/versions/fabric-loader/" + id + "/0.16.5/profile/json");
+        serve_library_upgrades("/v3/versions/libraries/" + id, "[]");
+        InstallInputs in = inputs();
+        in.game_version.id = id;
+        const Status status = install(zip, in);
+        ASSERT_TRUE(status.has_value()) << status.error().message();
+        const std::string name = "Pellaro Gen2 Fabric " + id;
+        EXPECT_EQ(names_of(testing::read_folder(output_dir())).front(),
+                  zip == GenerateZip::yes ? name + ".zip" : name + "/");
+    }
+}
+
+// A run killed while it built the folder left it under its temporary name: that does not block
+// the next run, which removes it; a folder that only looks alike stays.
+TEST_F(PrismPackInstall, FolderLeftByAKilledRunIsRemovedAndBlocksNothing) {
+    const fs::path left = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-0123456789abcdef";
+    write_file(left / "instance.cfg", "half");
+    fs::create_directories(left / "patches");
+    const fs::path alike = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-mine";
+    write_file(alike / "notes.txt", "kept");
+
+    const Status status = install(GenerateZip::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(read_file(alike / "notes.txt"), "kept");
+    EXPECT_EQ(testing::read_folder(folder()).size(), 9U);
+    EXPECT_EQ(names_of(testing::read_folder(output_dir())).size(), 1U + 9U + 2U)
+        << "the instance and its files, and the folder that only looks alike";
 }
 
 // A library upgrade's uid is its group and artifact: one that another component already has
