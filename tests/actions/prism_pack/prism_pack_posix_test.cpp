@@ -1,8 +1,11 @@
-// The instance on POSIX systems: the permission bits an earlier zip had, links beside the
-// instance, and copying the instance path through stand-in clipboard programs (shell scripts)
-// on an otherwise empty search path.
+// The instance on POSIX systems: the longest names, the permission bits an earlier zip had, links
+// beside the instance, and copying the instance path through stand-in clipboard programs (shell
+// scripts) on an otherwise empty search path.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <string>
+#include <utility>
 
 #include "actions/prism_pack/install_fixture.hpp"
 #include "actions/prism_pack/zip_entries.hpp"
@@ -30,6 +33,26 @@ TEST_F(PrismPackInstall, NewZipKeepsTheOldOnesPermissions) {
     struct stat info {};
     ASSERT_EQ(::stat(zip_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+// The longest game version ids whose temporary names still fit in 255 bytes: 210 for the zip
+// ("Pellaro Gen2 Fabric <id>.zip.tmp-" and 16 digits), 214 for the folder. Not on Windows: there
+// the full path of such a name passes the classic path limit, which the test program keeps.
+TEST_F(PrismPackInstall, LongestNamesThatFitAreInstalled) {
+    for (const auto& [zip, length] : {std::pair{GenerateZip::yes, 210}, {GenerateZip::no, 214}}) {
+        const std::string id(static_cast<std::size_t>(length), '9');
+        SCOPED_TRACE(zip == GenerateZip::yes ? "zip" : "folder");
+        fs::remove_all(output_dir());
+        serve_profile("/v3/versions/fabric-loader/" + id + "/0.16.5/profile/json");
+        serve_library_upgrades("/v3/versions/libraries/" + id, "[]");
+        InstallInputs in = inputs();
+        in.game_version.id = id;
+        const Status status = install(zip, in);
+        ASSERT_TRUE(status.has_value()) << status.error().message();
+        const std::string name = "Pellaro Gen2 Fabric " + id;
+        EXPECT_EQ(names_of(testing::read_folder(output_dir())).front(),
+                  zip == GenerateZip::yes ? name + ".zip" : name + "/");
+    }
 }
 
 // A link under the name of a folder that a killed run left goes itself; what it points to stays.

@@ -319,25 +319,6 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
     }
 }
 
-// The longest game version ids whose temporary names still fit in 255 bytes: 210 for the zip
-// ("Pellaro Gen2 Fabric <id>.zip.tmp-" and 16 digits), 214 for the folder.
-TEST_F(PrismPackInstall, LongestNamesThatFitAreInstalled) {
-    for (const auto& [zip, length] : {std::pair{GenerateZip::yes, 210}, {GenerateZip::no, 214}}) {
-        const std::string id(static_cast<std::size_t>(length), '9');
-        SCOPED_TRACE(zip == GenerateZip::yes ? "zip" : "folder");
-        fs::remove_all(output_dir());
-        serve_profile("/v3/versions/fabric-loader/" + id + "/0.16.5/profile/json");
-        serve_library_upgrades("/v3/versions/libraries/" + id, "[]");
-        InstallInputs in = inputs();
-        in.game_version.id = id;
-        const Status status = install(zip, in);
-        ASSERT_TRUE(status.has_value()) << status.error().message();
-        const std::string name = "Pellaro Gen2 Fabric " + id;
-        EXPECT_EQ(names_of(testing::read_folder(output_dir())).front(),
-                  zip == GenerateZip::yes ? name + ".zip" : name + "/");
-    }
-}
-
 // A run killed while it built the folder left it under its temporary name: that does not block
 // the next run, which removes it; a folder that only looks alike stays.
 TEST_F(PrismPackInstall, FolderLeftByAKilledRunIsRemovedAndBlocksNothing) {
