@@ -26,13 +26,15 @@ Status DirectoryWriter::create_dir(std::string_view path) {
 }
 
 Result<std::unique_ptr<ZipArchiveWriter>> ZipArchiveWriter::create(
-    const std::filesystem::path& path) {
+    const std::filesystem::path& path, util::Placement placement) {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    if (placement == util::Placement::new_only &&
+        std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         return fail(InstallerError::io(std::make_error_code(std::errc::file_exists), path));
     }
     TRY_ASSIGN(ZipArchive archive, new_memory_archive());
-    return std::unique_ptr<ZipArchiveWriter>(new ZipArchiveWriter(std::move(archive), path));
+    return std::unique_ptr<ZipArchiveWriter>(
+        new ZipArchiveWriter(std::move(archive), path, placement));
 }
 
 Status ZipArchiveWriter::write_file(std::string_view path, std::string_view contents) {
@@ -49,8 +51,7 @@ Status ZipArchiveWriter::create_dir(std::string_view path) {
 
 Status ZipArchiveWriter::finish() {
     TRY_ASSIGN(const std::string bytes, m_archive.close_to_bytes());
-    if (const std::error_code ec =
-            util::write_whole_file(m_path, bytes, util::Placement::new_only)) {
+    if (const std::error_code ec = util::write_whole_file(m_path, bytes, m_placement)) {
         return fail(InstallerError::io(ec, m_path));
     }
     return {};

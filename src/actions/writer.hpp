@@ -9,6 +9,7 @@
 
 #include "actions/zip_archive.hpp"
 #include "errors.hpp"
+#include "util/files.hpp"
 
 namespace pellaro::actions {
 
@@ -42,9 +43,12 @@ class DirectoryWriter final : public Writer {
 // a writer dropped before that leaves nothing at the path.
 class ZipArchiveWriter final : public Writer {
   public:
-    // Fails with the system's "file exists" when `path` exists; finish() does the same if a file
-    // took the name meanwhile: an existing file is never overwritten.
-    static Result<std::unique_ptr<ZipArchiveWriter>> create(const std::filesystem::path& path);
+    // With Placement::new_only, fails with the system's "file exists" when `path` exists, and
+    // finish() does the same if a file took the name meanwhile: an existing file is never
+    // overwritten. With Placement::replace, finish() puts the new archive in place of an existing
+    // file in one step, keeping that file's owner and permission bits (util::ReplacementFile).
+    static Result<std::unique_ptr<ZipArchiveWriter>> create(
+        const std::filesystem::path& path, util::Placement placement = util::Placement::new_only);
     ZipArchiveWriter(const ZipArchiveWriter&) = delete;
     ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
 
@@ -54,10 +58,11 @@ class ZipArchiveWriter final : public Writer {
     Status finish();
 
   private:
-    ZipArchiveWriter(ZipArchive archive, std::filesystem::path path)
-        : m_archive(std::move(archive)), m_path(std::move(path)) {}
+    ZipArchiveWriter(ZipArchive archive, std::filesystem::path path, util::Placement placement)
+        : m_archive(std::move(archive)), m_path(std::move(path)), m_placement(placement) {}
     ZipArchive m_archive;
     std::filesystem::path m_path;
+    util::Placement m_placement;
 };
 
 }  // namespace pellaro::actions

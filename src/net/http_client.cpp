@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "net/ca_bundle.hpp"
+#include "util/utf8.hpp"
 #include "version.hpp"
 
 namespace pellaro::net {
@@ -347,9 +348,7 @@ class HttpClient::Impl {
                 InstallerError::http("status", url, status_text(status, transfer.response.reason)));
         }
         if (transfer.code != CURLE_OK) {
-            std::string cause = transfer.error[0] != '\0' ? std::string(transfer.error)
-                                                          : curl_easy_strerror(transfer.code);
-            return fail(InstallerError::http("request", url, cause));
+            return fail(InstallerError::http("request", url, error_text(transfer)));
         }
         transfer.response.status = status;
         char* content_type = nullptr;
@@ -402,7 +401,7 @@ class HttpClient::Impl {
         for (auto it = m_active.begin(); it != m_active.end();) {
             if (it->second->cancel_requested) {
                 curl_multi_remove_handle(m_multi, it->first);
-                m_log->debug("GET {} cancelled after {} ms", it->second->url,
+                m_log->debug("GET {} cancelled after {} ms", util::printable(it->second->url),
                              elapsed_ms(*it->second));
                 it->second->cancelled = true;
                 it->second->done.set_value();
@@ -438,8 +437,16 @@ class HttpClient::Impl {
             .count();
     }
 
+    // curl's text of the transfer's error, which may quote what the service sent (a host name,
+    // a header).
+    static std::string error_text(const Transfer& transfer) {
+        return transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(transfer.code);
+    }
+
     // One record per finished transfer: what came back, how, and how long it took from the
     // caller's request, so that a slow or failing install can be told apart from a slow service.
+    // Remote text (URLs from manifests, curl's errors) is shown as util::printable shows it: the
+    // log is read on a terminal.
     void log_finished(const Transfer& transfer) {
         if (!m_log->should_log(spdlog::level::debug)) {
             return;
@@ -455,9 +462,8 @@ class HttpClient::Impl {
         curl_easy_getinfo(transfer.easy, CURLINFO_NUM_CONNECTS, &new_connections);
         curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
         if (status == 0) {
-            m_log->debug(
-                "GET {} failed after {} ms: {}", transfer.url, elapsed_ms(transfer),
-                transfer.error[0] != '\0' ? transfer.error : curl_easy_strerror(transfer.code));
+            m_log->debug("GET {} failed after {} ms: {}", util::printable(transfer.url),
+                         elapsed_ms(transfer), util::printable(error_text(transfer)));
             return;
         }
         std::string note;
@@ -466,16 +472,15 @@ class HttpClient::Impl {
         } else if (transfer.abort == Transfer::Abort::sink_failed) {
             note = ", storing the body failed";
         } else if (transfer.abort == Transfer::Abort::none && transfer.code != CURLE_OK) {
-            note = ", failed: " + std::string(transfer.error[0] != '\0'
-                                                  ? transfer.error
-                                                  : curl_easy_strerror(transfer.code));
+            note = ", failed: " + util::printable(error_text(transfer));
         }
         if (redirects > 0) {
             note += ", after " + std::to_string(redirects) + " redirect(s)";
         }
-        m_log->debug("GET {}: status {}, {}, {} bytes in {} ms, {} connection{}", transfer.url,
-                     status, http_version_text(version), static_cast<long long>(bytes),
-                     elapsed_ms(transfer), new_connections > 0 ? "new" : "reused", note);
+        m_log->debug("GET {}: status {}, {}, {} bytes in {} ms, {} connection{}",
+                     util::printable(transfer.url), status, http_version_text(version),
+                     static_cast<long long>(bytes), elapsed_ms(transfer),
+                     new_connections > 0 ? "new" : "reused", note);
     }
 
     void shut_down() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "util/files.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::util {
 namespace {
@@ -88,6 +89,20 @@ void remove_leftovers(const fs::path& target, const NativeName& prefix) {
     });
 }
 
+// Folders of that pattern only: a link of such a name is no folder of ours, and stays.
+void remove_leftover_folders(const fs::path& target, const NativeName& prefix) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const NativeName name = it->path().filename().native();
+        std::error_code ignored;
+        if (name.starts_with(prefix) && is_hex_digits(name.substr(prefix.size())) &&
+            it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            remove_tree(it->path());
+        }
+    }
+}
+
 class FileErrorCategory final : public std::error_category {
   public:
     const char* name() const noexcept override { return "files"; }
@@ -107,6 +122,11 @@ class FileErrorCategory final : public std::error_category {
 std::error_code make_error_code(FileError error) {
     static const FileErrorCategory category;
     return {static_cast<int>(error), category};
+}
+
+std::string temporary_name(std::string_view name, std::string_view tag) {
+    const NativeName prefix = temporary_prefix(path_from_utf8(name), tag);
+    return path_text(fs::path(prefix)) + std::string(k_hex_digits, '0');
 }
 
 std::expected<std::string, std::error_code> read_regular_file(const fs::path& path) {
@@ -131,7 +151,7 @@ std::expected<std::string, std::error_code> read_regular_file(const fs::path& pa
 
 std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
                                  Placement placement) {
-    auto file = ReplacementFile::create(target, ".tmp-");
+    auto file = ReplacementFile::create(target, k_whole_file_tag);
     if (!file) {
         return file.error();
     }
@@ -214,6 +234,53 @@ std::error_code ReplacementFile::commit(Placement placement) {
     const std::error_code ec = placement == Placement::replace ? replace_file(m_path, m_target)
                                                                : place_new_file(m_path, m_target);
     if (ec) {
+        return ec;
+    }
+    m_committed = true;
+    return {};
+}
+
+std::expected<StagedFolder, std::error_code> StagedFolder::create(const fs::path& target,
+                                                                  std::string_view tag) {
+    const NativeName prefix = temporary_prefix(target, tag);
+    remove_leftover_folders(target, prefix);
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (int attempt = 0;; ++attempt) {
+        const std::string digits = random_hex();
+        NativeName name = prefix;
+        name.append(digits.begin(), digits.end());
+        fs::path path = target;
+        path.replace_filename(name);
+        std::error_code ec;
+        if (fs::create_directory(path, ec)) {
+            StagedFolder folder(target, std::move(path));
+            if (const std::error_code owned = adopt_folder_owner(folder.m_path, parent)) {
+                return std::unexpected(owned);
+            }
+            return folder;
+        }
+        if (!ec) {
+            ec = std::make_error_code(std::errc::file_exists);  // it was there already
+        }
+        if (ec != std::errc::file_exists || attempt + 1 == k_name_attempts) {
+            return std::unexpected(ec);
+        }
+    }
+}
+
+StagedFolder::StagedFolder(StagedFolder&& other) noexcept
+    : m_target(std::move(other.m_target)),
+      m_path(std::move(other.m_path)),
+      m_committed(std::exchange(other.m_committed, true)) {}
+
+StagedFolder::~StagedFolder() {
+    if (!m_committed) {
+        remove_tree(m_path);
+    }
+}
+
+std::error_code StagedFolder::commit() {
+    if (const std::error_code ec = place_new_folder(m_path, m_target)) {
         return ec;
     }
     m_committed = true;

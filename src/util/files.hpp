@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace pellaro::util {
 
@@ -95,10 +96,25 @@ std::error_code make_directories(const std::filesystem::path& dir);
 
 enum class Placement { replace, new_only };
 
-// Makes `target` hold exactly `bytes` through a ReplacementFile tagged ".tmp-": whole or not at
-// all. Placement::new_only fails when `target` exists by the time the file is complete.
+// The tag of write_whole_file()'s files beside their targets.
+inline constexpr std::string_view k_whole_file_tag = ".tmp-";
+
+// Makes `target` hold exactly `bytes` through a ReplacementFile tagged k_whole_file_tag: whole or
+// not at all. Placement::new_only fails when `target` exists by the time the file is complete.
 std::error_code write_whole_file(const std::filesystem::path& target, std::string_view bytes,
                                  Placement placement = Placement::replace);
+
+// The name of a file or folder that ReplacementFile or StagedFolder makes beside a target named
+// `name` under `tag`, as long as any of them (a long `name` is cut short in it, see
+// ReplacementFile::create()). A name that cannot be stored fails only when it is created, after
+// the writes before it: check this one first.
+std::string temporary_name(std::string_view name, std::string_view tag);
+
+// Puts the folder `from` at `to` in one step only if nothing is there yet; a name that is taken
+// (a file, a link, a folder that is not empty) fails and `from` stays. Where the file system
+// cannot refuse a taken name in the move itself, an empty folder at `to` may be replaced.
+std::error_code place_new_folder(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
 
 // An exclusive lock on a lock file, shared with other processes (flock, LockFileEx), held until
 // the object goes. The lock file is never removed: a run that removed it could let the next run
@@ -164,6 +180,40 @@ class ReplacementFile {
     std::filesystem::path m_path;
     std::FILE* m_file = nullptr;
     std::error_code m_close_error;
+    bool m_committed = false;
+};
+
+// A new folder beside a target folder, filled first and then put at the target whole, so that
+// the target appears complete or not at all and a failure leaves nothing at it. Until commit()
+// succeeds, the folder and what it holds are removed when this object goes; one that a killed run
+// left is removed by the next create() for the same target and tag. Used by one thread at a time.
+class StagedFolder {
+  public:
+    // Removes what earlier runs left beside `target` under this tag (folders named as the files
+    // of ReplacementFile::create(), nothing else: not a link of such a name), then
+    // makes such a folder exclusively (0777 before the process's mask, adopt_folder_owner() of
+    // the folder holding `target`), trying other digits while a name is taken.
+    static std::expected<StagedFolder, std::error_code> create(const std::filesystem::path& target,
+                                                               std::string_view tag);
+    ~StagedFolder();
+    StagedFolder(StagedFolder&& other) noexcept;
+    StagedFolder& operator=(StagedFolder&& other) = delete;
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    // The new folder's own path, where its contents are written.
+    const std::filesystem::path& path() const { return m_path; }
+
+    // Puts the folder at the target with place_new_folder(): fails, and keeps the folder until
+    // this object goes, when the target's name is taken.
+    std::error_code commit();
+
+  private:
+    StagedFolder(std::filesystem::path target, std::filesystem::path path)
+        : m_target(std::move(target)), m_path(std::move(path)) {}
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_path;
     bool m_committed = false;
 };
 

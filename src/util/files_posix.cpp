@@ -656,4 +656,26 @@ std::error_code remove_tree(const fs::path& path) {
     return remove_at(place->at(), place->name);
 }
 
+std::error_code place_new_folder(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+    auto source = place_of(from, Follow::no);
+    auto target = source ? place_of(to, Follow::no) : std::unexpected(source.error());
+    if (!target) {
+        return target.error();
+    }
+    const int from_at = source->at();
+    const int to_at = target->at();
+    if (rename_exclusive(from_at, source->name.c_str(), to_at, target->name.c_str()) == 0) {
+        return {};
+    }
+    if (!unsupported_rename(errno)) {
+        return errno_code();
+    }
+    // A plain rename still refuses a file, a link or a folder that holds anything.
+    if (::renameat(from_at, source->name.c_str(), to_at, target->name.c_str()) != 0) {
+        return errno == ENOTEMPTY ? std::make_error_code(std::errc::file_exists) : errno_code();
+    }
+    return {};
+}
+
 }  // namespace pellaro::util

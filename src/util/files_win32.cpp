@@ -247,4 +247,10 @@ std::error_code remove_tree(const std::filesystem::path& path) {
                       : std::error_code(static_cast<int>(error), std::system_category());
 }
 
+// A folder moves as a file does, within one volume.
+std::error_code place_new_folder(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+    return place_new_file(from, to);
+}
+
 }  // namespace pellaro::util

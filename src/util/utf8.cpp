@@ -47,6 +47,27 @@ std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid)
     return length;
 }
 
+// The escape of the bidirectional-text control that `text` starts with (U+202A to U+202E, the
+// embeddings and overrides, and U+2066 to U+2069, the isolates), or nothing. Shown raw they
+// reorder the rest of the line, so that a listing or an error line reads other than it is.
+std::string_view bidi_control(std::string_view text) {
+    static constexpr std::string_view k_escapes[] = {"\\u202a", "\\u202b", "\\u202c",
+                                                     "\\u202d", "\\u202e", "\\u2066",
+                                                     "\\u2067", "\\u2068", "\\u2069"};
+    if (text.size() < 3 || text[0] != '\xE2') {
+        return {};
+    }
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    if (second == 0x80 && third >= 0xAA && third <= 0xAE) {
+        return k_escapes[third - 0xAA];
+    }
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) {
+        return k_escapes[5 + (third - 0xA6)];
+    }
+    return {};
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -88,7 +109,11 @@ std::string printable(std::string_view text) {
         // In well-formed text 0xC2 always leads a two-byte sequence; 0x80-0x9F after it is C1.
         const bool c1 = byte == 0xC2 && i + 1 < valid.size() &&
                         static_cast<unsigned char>(valid[i + 1]) <= 0x9F;
-        if (byte == '\n') {
+        if (const std::string_view bidi = bidi_control(std::string_view(valid).substr(i));
+            !bidi.empty()) {
+            shown += bidi;
+            i += 2;
+        } else if (byte == '\n') {
             shown += "\\n";
         } else if (byte == '\r') {
             shown += "\\r";

@@ -16,8 +16,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 // `text` as it may be shown to a person: ill-formed sequences replaced by U+FFFD, and control
 // characters written out as escapes: "\n", "\r", "\t", other C0 controls and DEL as "\x1b",
-// C1 controls (U+0080 to U+009F) as "\u009b". Text from outside then stays on its line and cannot
-// drive a terminal. Everything else, letters outside ASCII and backslashes included, is unchanged.
+// C1 controls (U+0080 to U+009F) as "\u009b", the bidirectional-text controls U+202A to U+202E
+// and U+2066 to U+2069 as "\u202e". Text from outside then stays on its line, cannot drive a
+// terminal and cannot reorder what the line shows. Everything else, letters outside ASCII and
+// backslashes included, is unchanged.
 std::string printable(std::string_view text);
 
 // The path's text as UTF-8 for messages and files, ill-formed sequences replaced.

@@ -27,10 +27,63 @@ std::string substitute(std::string text, const std::string& base, const std::str
     return text;
 }
 
+namespace {
+
+// One thread per connection, started when the connection comes, as a real server would allow
+// many concurrent downloads. A pool made up front would start all its threads before the first
+// connection is taken (the library makes the pool once it reports itself running): with a service
+// per step of a test that runs every step at once, that was over a thousand threads started at
+// the same moment, and on a loaded machine under ThreadSanitizer the first answer of a run came
+// later than its stall time-out. Threads that have finished are joined as new ones start.
+class ThreadPerConnection final : public httplib::TaskQueue {
+  public:
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(m_mutex);
+        join_finished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([fn = std::move(fn), done] {
+            fn();
+            done->store(true);
+        });
+        m_workers.push_back({std::move(thread), std::move(done)});
+    }
+
+    void shutdown() override {
+        std::vector<Worker> workers;
+        {
+            std::lock_guard lock(m_mutex);
+            workers.swap(m_workers);
+        }
+        for (Worker& worker : workers) {
+            worker.thread.join();
+        }
+    }
+
+  private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void join_finished() {
+        std::erase_if(m_workers, [](Worker& worker) {
+            if (!worker.done->load()) {
+                return false;
+            }
+            worker.thread.join();
+            return true;
+        });
+    }
+
+    std::mutex m_mutex;
+    std::vector<Worker> m_workers;
+};
+
+}  // namespace
+
 FixtureService::FixtureService(std::filesystem::path data_root, int port)
     : m_data_root(std::move(data_root)), m_server(std::make_unique<httplib::Server>()) {
-    // Many concurrent downloads: one thread per connection, as a real server would allow.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(96); };
+    m_server->new_task_queue = [] { return new ThreadPerConnection; };
     m_server->set_keep_alive_max_count(1000);
     // Head and body go out in separate writes; without this the body waits for a delayed ACK.
     m_server->set_tcp_nodelay(true);

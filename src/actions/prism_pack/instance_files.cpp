@@ -4,6 +4,7 @@
 #include "net/endpoints.hpp"
 #include "net/json_parse.hpp"
 #include "resources.hpp"
+#include "util/files.hpp"
 #include "util/paths.hpp"
 
 namespace pellaro::actions::prism_pack {
@@ -149,9 +150,12 @@ Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library) {
             c = '.';
         }
     }
-    // Checked with its suffix: a name too long for a file would fail half-way through the instance.
+    // Checked as the patch's name and as the name written beside it before it takes its own: one too
+    // long for the file system would fail half-way through the instance.
     if (!util::is_safe_file_name(upgrade.uid) ||
-        !util::is_storable_file_name(upgrade.uid + ".json")) {
+        !util::is_storable_file_name(upgrade.uid + ".json") ||
+        !util::is_storable_file_name(
+            util::temporary_name(upgrade.uid + ".json", util::k_whole_file_tag))) {
         return fail("Library upgrade '" + library.name + "' does not give a safe patch file name");
     }
     return upgrade;

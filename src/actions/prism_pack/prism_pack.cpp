@@ -102,35 +102,19 @@ Result<std::optional<std::string>> lwjgl_patch_if_needed(const net::LwjglInfo& l
     return patch;
 }
 
-// The instance folder is made only now, after every query, so that a failed query does not
-// leave an empty instance behind that blocks the next attempt.
-Status create_instance_folder(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) {
-        return fail(i18n::translate("mmc.error.instance_already_exists"));
-    }
-    // One level only: the output directory exists, and a folder that appeared meanwhile is not
-    // taken over.
-    if (!fs::create_directory(path, ec)) {
-        if (ec && ec != std::errc::file_exists) {
-            return fail(InstallerError::io(ec, path));
-        }
-        return fail(i18n::translate("mmc.error.instance_already_exists"));
-    }
-    if (const std::error_code owned = util::adopt_folder_owner(path, path.parent_path())) {
-        return fail(InstallerError::io(owned, path));
-    }
-    return {};
-}
+// The tag of the folder that an instance is built in beside its final name.
+constexpr std::string_view k_staging_tag = ".tmp-";
 
-Status remove_old_zip(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) {
-        return {};
-    }
-    fs::remove(path, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, path));
+// Checked before the first write: a name too long for the file system, the instance's own or the
+// temporary one beside it, would fail only once files are written.
+Status refuse_unstorable_name(const Instance& instance, GenerateZip zip,
+                              std::string_view game_version_id) {
+    const std::string name = util::path_text(instance.path.filename());
+    const std::string_view tag = zip == GenerateZip::yes ? util::k_whole_file_tag : k_staging_tag;
+    if (!util::is_storable_file_name(name) ||
+        !util::is_storable_file_name(util::temporary_name(name, tag))) {
+        return fail("Game version '" + std::string(game_version_id) +
+                    "' makes the instance name too long for a file name");
     }
     return {};
 }
@@ -167,19 +151,33 @@ Status write_instance(Writer& writer, Instance& instance, const ProgressSender& 
     return writer.write_file("mmc-pack.json", pack);
 }
 
+// The new archive takes the old one's place only once it is whole: a failure keeps the old zip.
 Status write_zip(Instance& instance, const ProgressSender& progress) {
     send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_instance_zip"));
-    TRY(remove_old_zip(instance.path));
-    TRY_ASSIGN(const auto zip, ZipArchiveWriter::create(instance.path));
+    TRY_ASSIGN(const auto zip, ZipArchiveWriter::create(instance.path, util::Placement::replace));
     TRY(write_instance(*zip, instance, progress));
     return zip->finish();
 }
 
+// Built beside its name and moved there whole: a failure half-way leaves no half instance that
+// would block the next attempt, and one that appeared meanwhile is not taken over.
 Status write_folder(Instance& instance, const ProgressSender& progress) {
     send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_output_files"));
-    TRY(create_instance_folder(instance.path));
-    DirectoryWriter folder(instance.path);
-    return write_instance(folder, instance, progress);
+    TRY(refuse_existing_instance(instance.path));
+    auto staged = util::StagedFolder::create(instance.path, k_staging_tag);
+    if (!staged) {
+        return fail(InstallerError::io(staged.error(), instance.path));
+    }
+    DirectoryWriter folder(staged->path());
+    TRY(write_instance(folder, instance, progress));
+    if (const std::error_code ec = staged->commit()) {
+        std::error_code ignored;
+        if (fs::exists(fs::symlink_status(instance.path, ignored))) {
+            return fail(i18n::translate("mmc.error.instance_already_exists"));
+        }
+        return fail(InstallerError::io(ec, instance.path));
+    }
+    return {};
 }
 
 // Steps up to the instance name: the versions, the filled templates and the game patch.
@@ -193,6 +191,8 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     // Named before the id fills the templates: an id that cannot name the instance is reported as
     // such, not as the broken JSON it may make of the component list.
     TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
+    instance.path = instance_path(output_dir, instance.name, generate_zip);
+    TRY(refuse_unstorable_name(instance, generate_zip, inputs.game_version.id));
 
     send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
     TRY_ASSIGN(instance.pack,
@@ -209,7 +209,6 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
                get_mmc_launch_json(inputs.game_version, inputs.generation, instance.lwjgl.version,
                                    loader_profile.json));
     instance.cfg = instance_cfg(instance.name);
-    instance.path = instance_path(output_dir, instance.name, generate_zip);
     if (generate_zip == GenerateZip::no) {
         TRY(refuse_existing_instance(instance.path));
     }

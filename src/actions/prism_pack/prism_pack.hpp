@@ -11,9 +11,12 @@
 namespace pellaro::actions::prism_pack {
 
 // Writes the instance "Pellaro Gen<N> <Loader> <game version>" into `dir` (as the user typed
-// it; created when missing): a zip archive that replaces an earlier one of that name, or a folder,
-// which must not exist yet ("mmc.error.instance_already_exists", the existing one untouched).
-// Every query and check runs before the first instance file is written; among them, a library
+// it; created when missing): a zip archive that takes the place of an earlier one of that name in
+// one step, with its owner and permission bits, or a folder, which must not exist yet
+// ("mmc.error.instance_already_exists", the existing one untouched). Either is built beside its
+// name and appears there whole or not at all: a failure leaves the earlier zip, and no folder.
+// Every query and check runs before the first instance file is written; among them, a name too
+// long for a file once the temporary suffix is added fails, and a library
 // upgrade whose uid (ignoring ASCII case) is another component's or patch's (LWJGL, the game, the
 // intermediary, the loader, Plix when included, an earlier upgrade) fails, naming it.
 // With copy_profile_path, the instance's path goes to the clipboard once all files are complete;

@@ -3,9 +3,10 @@
 // The child is watched by background work (util/background.hpp) until it ends; that work answers
 // the server's exit status (exit_status()), which the program then exits with. Meanwhile a stop
 // request from the terminal (Ctrl-C, which reaches the server as well) leaves the installer to
-// wait for the server; on Linux a SIGTERM sent to the installer is passed on to the server, also
-// one that comes while the server is being started. The server starts with both signals at their
-// default and unblocked, unless the installer was started with them ignored.
+// wait for the server; on Linux a SIGTERM sent to the installer is passed on to the server, and
+// so is a SIGINT that a process sent (kill, sigqueue), also one that comes while the server is
+// being started. The server starts with both signals at their default and unblocked, unless the
+// installer was started with them ignored.
 // One server at a time per process. The implementations live in server_process_<system>.cpp.
 
 #include <filesystem>

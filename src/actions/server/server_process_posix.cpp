@@ -15,50 +15,71 @@ extern char** environ;
 namespace pellaro::actions::server {
 namespace {
 
-// The server's pid while it runs; 0 while none does, k_terminate_pending after a SIGTERM that
-// came before the pid was known. Changed by the signal handler, so it must be lock-free.
-constexpr pid_t k_terminate_pending = -1;
+// The server's pid while it runs; 0 while none does, k_signal_pending after a signal to pass on
+// came before the pid was known (g_pending_signal says which, the first if several came).
+// Changed by the signal handler, so both must be lock-free.
+constexpr pid_t k_signal_pending = -1;
 std::atomic<pid_t> g_server_pid{0};
+std::atomic<int> g_pending_signal{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 struct SavedSignals {
     struct sigaction interrupt;
     struct sigaction terminate;
 };
 
-extern "C" void leave_interrupt_to_server(int) {}
+// A terminal's Ctrl-C reaches the whole foreground process group, the server included, which
+// decides for itself. A SIGINT that a process sent to the installer alone (a supervisor,
+// `timeout -s INT`, a container whose stop signal it is) reaches no one else: that one is passed
+// on, as SIGTERM always is.
+bool passed_on(int signal, const siginfo_t* info) {
+    return signal == SIGTERM ||
+           (info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE));
+}
 
-extern "C" void forward_terminate(int) {
+extern "C" void forward_signal(int signal, siginfo_t* info, void*) {
+    if (!passed_on(signal, info)) {
+        return;
+    }
     const int saved_errno = errno;
-    pid_t pid = 0;
-    // Without a server yet, the request is left for publish_server() to pass on.
-    if (!g_server_pid.compare_exchange_strong(pid, k_terminate_pending) && pid > 0) {
-        kill(pid, SIGTERM);
+    pid_t pid = g_server_pid.load();
+    if (pid <= 0) {
+        // Without a server yet, the request is left for publish_server() to pass on; the signal
+        // is recorded before the pid says that one waits.
+        int none = 0;
+        g_pending_signal.compare_exchange_strong(none, signal);
+        pid = 0;
+        g_server_pid.compare_exchange_strong(pid, k_signal_pending);
+    }
+    if (pid > 0) {
+        kill(pid, signal);
     }
     errno = saved_errno;
 }
 
-// Makes the started server the one that SIGTERM reaches, and passes on one that came while it
-// was being started.
+// Makes the started server the one that the signals reach, and passes on one that came while
+// it was being started.
 void publish_server(pid_t pid) {
     pid_t expected = 0;
     if (!g_server_pid.compare_exchange_strong(expected, pid)) {
         g_server_pid.store(pid);
-        kill(pid, SIGTERM);
+        kill(pid, g_pending_signal.load());
     }
+    g_pending_signal.store(0);
 }
 
 bool ignored(const struct sigaction& action) {
     return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
-// Installs `handler` unless the installer was started with the signal ignored (a background job,
-// nohup): then it stays ignored, and the server inherits that as it is.
-void watch_signal(int signal, void (*handler)(int), struct sigaction& saved) {
+// Installs forward_signal() unless the installer was started with the signal ignored (a
+// background job, nohup): then it stays ignored, and the server inherits that as it is.
+void watch_signal(int signal, struct sigaction& saved) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    action.sa_sigaction = forward_signal;
     sigaction(signal, &action, &saved);
     if (ignored(saved)) {
         sigaction(signal, &saved, nullptr);
@@ -70,8 +91,8 @@ void watch_signal(int signal, void (*handler)(int), struct sigaction& saved) {
 // and the handler would end the installer without reaching the server.
 SavedSignals watch_signals() {
     SavedSignals saved{};
-    watch_signal(SIGINT, leave_interrupt_to_server, saved.interrupt);
-    watch_signal(SIGTERM, forward_terminate, saved.terminate);
+    watch_signal(SIGINT, saved.interrupt);
+    watch_signal(SIGTERM, saved.terminate);
     return saved;
 }
 
@@ -80,12 +101,13 @@ void restore_signals(const SavedSignals& saved) {
     sigaction(SIGTERM, &saved.terminate, nullptr);
 }
 
-// After a failed start: a SIGTERM meant for the installer, left for a server that never came,
+// After a failed start: a signal meant for the installer, left for a server that never came,
 // now ends the installer as it would have without one.
 void give_up_server(const SavedSignals& saved) {
     restore_signals(saved);
-    if (g_server_pid.exchange(0) == k_terminate_pending) {
-        raise(SIGTERM);
+    const int pending = g_pending_signal.exchange(0);
+    if (g_server_pid.exchange(0) == k_signal_pending && pending != 0) {
+        raise(pending);
     }
 }
 
@@ -168,8 +190,9 @@ Status start_server(const ServerCommand& command) {
     util::spawn_background([pid, saved] {
         const ServerEnd end = wait_for_exit(pid);
         restore_signals(saved);
-        // A SIGTERM after the server's end had no one to reach; it must not wait for the next.
+        // A signal after the server's end had no one to reach; it must not wait for the next.
         g_server_pid.store(0);
+        g_pending_signal.store(0);
         return exit_status(end);
     });
     return {};

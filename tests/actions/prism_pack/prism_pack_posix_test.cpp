@@ -1,6 +1,11 @@
-// Copying the instance path on POSIX systems: stand-in clipboard programs (shell scripts) on an
-// otherwise empty search path.
+// The instance on POSIX systems: the longest names, the permission bits an earlier zip had, links
+// beside the instance, and copying the instance path through stand-in clipboard programs (shell
+// scripts) on an otherwise empty search path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
 
 #include "actions/prism_pack/install_fixture.hpp"
 #include "actions/prism_pack/zip_entries.hpp"
@@ -15,6 +20,56 @@ using install_test::PrismPackInstall;
 using testing::read_file;
 using testing::ScopedEnv;
 using testing::write_file;
+
+// The new zip takes the old one's place with its permission bits: a user who kept it private
+// keeps it so.
+TEST_F(PrismPackInstall, NewZipKeepsTheOldOnesPermissions) {
+    fs::create_directories(output_dir());
+    write_file(zip_path(), "an old archive");
+    ASSERT_EQ(::chmod(zip_path().c_str(), 0640), 0);
+    const Status status = install(GenerateZip::yes);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_EQ(testing::read_zip_entries(zip_path()).back().data, k_pack_1_8_9);
+    struct stat info {};
+    ASSERT_EQ(::stat(zip_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+}
+
+// The longest game version ids whose instance names fit in 255 bytes: 231 for the zip
+// ("Pellaro Gen2 Fabric <id>.zip"), 235 for the folder; the temporary names beside them are cut
+// short to fit. Not on Windows: there the full path of such a name passes the classic path limit,
+// which the test program keeps.
+TEST_F(PrismPackInstall, LongestNamesThatFitAreInstalled) {
+    for (const auto& [zip, length] : {std::pair{GenerateZip::yes, 231}, {GenerateZip::no, 235}}) {
+        const std::string id(static_cast<std::size_t>(length), '9');
+        SCOPED_TRACE(zip == GenerateZip::yes ? "zip" : "folder");
+        fs::remove_all(output_dir());
+        serve_profile("/v3/versions/fabric-loader/" + id + "/0.16.5/profile/json");
+        serve_library_upgrades("/v3/versions/libraries/" + id, "[]");
+        InstallInputs in = inputs();
+        in.game_version.id = id;
+        const Status status = install(zip, in);
+        ASSERT_TRUE(status.has_value()) << status.error().message();
+        const std::string name = "Pellaro Gen2 Fabric " + id;
+        EXPECT_EQ(names_of(testing::read_folder(output_dir())).front(),
+                  zip == GenerateZip::yes ? name + ".zip" : name + "/");
+    }
+}
+
+// A link under the name of a folder that a killed run left goes itself; what it points to stays.
+TEST_F(PrismPackInstall, LinkUnderALeftFolderNameIsRemovedNotFollowed) {
+    const fs::path elsewhere = m_temp / "elsewhere";
+    write_file(elsewhere / "keep.txt", "someone's file");
+    fs::create_directories(output_dir());
+    const fs::path link = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-fedcba9876543210";
+    fs::create_directory_symlink(elsewhere, link);
+
+    const Status status = install(GenerateZip::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_TRUE(fs::is_regular_file(folder() / "mmc-pack.json"));
+    EXPECT_EQ(read_file(elsewhere / "keep.txt"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(link)) << "not ours to remove: only folders are leftovers";
+}
 
 // A stand-in clipboard program on an otherwise empty search path.
 class PrismPackClipboard : public PrismPackInstall {

@@ -274,6 +274,22 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
         {"Plix version query failing",
          [this](InstallInputs&) { m_service.fault(k_plix_path, testing::Fault::not_found); },
          "..."},
+        // "Pellaro Gen2 Fabric " and 240 bytes passes 255 as a folder and as a zip. A zip once
+        // failed only after the old zip had been removed.
+        {"game version too long for the instance's name",
+         [](InstallInputs& in) { in.game_version.id = std::string(240, '9'); },
+         "Game version '" + std::string(240, '9') +
+             "' makes the instance name too long for a file name"},
+        // "<uid>.json" passes 255 bytes: the folder once failed half-way, leaving a half instance.
+        {"library upgrade too long for the patch's name",
+         [this](InstallInputs&) {
+             serve_library_upgrades(
+                 "/v3/versions/libraries/1.8.9",
+                 Json::array({{{"name", std::string(250, 'a') + ":b:1"}, {"url", "https://m/"}}})
+                     .dump());
+         },
+         "Library upgrade '" + std::string(250, 'a') +
+             ":b:1' does not give a safe patch file name"},
     };
     for (const Case& c : cases) {
         for (const GenerateZip zip : {GenerateZip::no, GenerateZip::yes}) {
@@ -299,6 +315,24 @@ TEST_F(PrismPackInstall, FailuresBeforeWritingLeaveNoInstance) {
             EXPECT_EQ(read_file(zip_path()), "old zip");
         }
     }
+}
+
+// A run killed while it built the folder left it under its temporary name: that does not block
+// the next run, which removes it; a folder that only looks alike stays.
+TEST_F(PrismPackInstall, FolderLeftByAKilledRunIsRemovedAndBlocksNothing) {
+    const fs::path left = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-0123456789abcdef";
+    write_file(left / "instance.cfg", "half");
+    fs::create_directories(left / "patches");
+    const fs::path alike = output_dir() / "Pellaro Gen2 Fabric 1.8.9.tmp-mine";
+    write_file(alike / "notes.txt", "kept");
+
+    const Status status = install(GenerateZip::no);
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(read_file(alike / "notes.txt"), "kept");
+    EXPECT_EQ(testing::read_folder(folder()).size(), 9U);
+    EXPECT_EQ(names_of(testing::read_folder(output_dir())).size(), 1U + 9U + 2U)
+        << "the instance and its files, and the folder that only looks alike";
 }
 
 // A library upgrade's uid is its group and artifact: one that another component already has

@@ -143,6 +143,44 @@ TEST_F(CommandLineTest, LoggerSettingsNeverBreakTheProgram) {
     }
 }
 
+// A URL from a manifest is remote text: in the HTTP client's records, as in the error line, its
+// control characters (a C1 CSI that would drive the terminal) and bidirectional-text controls
+// (which would reorder the line) are written out as escapes.
+TEST_F(CommandLineTest, RemoteTextInHttpRecordsIsEscaped) {
+    using Json = nlohmann::ordered_json;
+    const std::string base = m_service.base_url();
+    Json manifest = Json::parse(
+        testing::substitute(testing::read_file(FixtureService::default_data_root() / "http" /
+                                               "mc-versions" / "version_manifest.json"),
+                            base, m_service.vendor_url()));
+    const std::string raw =
+        "/mc-versions/details/1.8.9\xc2\x9b"
+        "31m\xe2\x80\xae"
+        "nosj.json";
+    for (Json& version : manifest["versions"]) {
+        if (version["id"] == "1.8.9") {
+            version["details"] = base + raw;
+        }
+    }
+    m_service.serve("/mc-versions/version_manifest.json", manifest.dump());
+    testing::TempDir temp;
+    testing::ProcessOptions options;
+    options.env = {{"PELLARO_LOG", "http=debug"}, {"PELLARO_LOG_STYLE", "never"}};
+
+    const ProcessResult result = run_cli(
+        {"mmc", "-m", "1.8.9", "-c", "false", "--dir", temp.path().string()}, base, options);
+    EXPECT_EQ(result.status, 1);
+    const std::string shown = base + "/mc-versions/details/1.8.9\\u009b31m\\u202enosj.json";
+    EXPECT_NE(result.err.find("] [http] [debug] GET " + shown + ": status 404, "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("(" + shown + ")"), std::string::npos) << result.out;
+    for (const std::string& text : {result.out, result.err}) {
+        EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos) << text;
+    }
+}
+
 TEST_F(CommandLineTest, UsageErrorsExitWith2AndPrintUsageOnStderr) {
     struct Case {
         std::vector<std::string> args;

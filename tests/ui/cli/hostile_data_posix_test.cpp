@@ -294,8 +294,9 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
         std::string mmc_zip;
         std::string mmc_folder;
     };
-    const std::string long_instance = (instances / ("Pellaro Gen2 Fabric " + k_long)).string() +
-                                      ": File name too long (os error 36)";
+    // Refused before the first write, for the zip as for the folder.
+    const std::string long_instance =
+        "Game version '" + k_long + "' makes the instance name too long for a file name";
     const std::vector<IdCase> cases = {
         {"parent path", "../../sibling/evil", refused_folder(R"("../../sibling/evil-gen2")"),
          refused_instance("../../sibling/evil"), refused_instance("../../sibling/evil")},
@@ -309,10 +310,7 @@ TEST_F(HostileData, GameVersionIdsThatNameFoldersOrInstances) {
          refused_instance("C:evil")},
         {"pipe", "1.8.9|evil", refused_folder(R"("1.8.9|evil-gen2")"),
          refused_instance("1.8.9|evil"), refused_instance("1.8.9|evil")},
-        {"long", k_long, refused_folder("\"" + k_long + "-gen2\""),
-         (instances / ("Pellaro Gen2 Fabric " + k_long + ".zip")).string() +
-             ": File name too long (os error 36)",
-         long_instance},
+        {"long", k_long, refused_folder("\"" + k_long + "-gen2\""), long_instance, long_instance},
         // The launcher's requests fail first: the id is part of the launch profile's URL.
         {"line break", "1.8.9\nname=evil",
          "builder error for url (" + m_service.base_url() +

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "actions/prism_pack/zip_entries.hpp"
+#include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
 #include "support/ownership.hpp"
 #include "support/process.hpp"
@@ -17,12 +20,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every path below `root` whose name holds the temporary tag.
+std::vector<std::string> temporaries_below(const fs::path& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+bool can_trace() {
+    return fs::exists("/usr/bin/strace") &&
+           run_process("/usr/bin/strace", {"-o", "/dev/null", "/bin/true"}).status == 0;
+}
+
 class MmcInstallPosix : public ::testing::Test {
   protected:
     ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {
         return run_cli(args, m_service.base_url(), std::move(options));
     }
+    std::vector<std::string> install_args(bool zip) const {
+        return {"mmc", "-m",          "1.8.9", "-c", "false", "-z", zip ? "true" : "false",
+                "-d",  out().string()};
+    }
     fs::path out() const { return m_temp / "out"; }
+    fs::path zip() const { return out() / "Pellaro Gen2 Fabric 1.8.9.zip"; }
+    fs::path folder() const { return out() / "Pellaro Gen2 Fabric 1.8.9"; }
 
     FixtureService m_service;
     TempDir m_temp;
@@ -43,6 +68,63 @@ TEST_F(MmcInstallPosix, RunAsRootHandsWhatItMakesToTheFoldersOwner) {
     ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9.zip"));
     ASSERT_TRUE(fs::exists(out() / "Pellaro Gen2 Fabric 1.8.9" / "patches"));
     expect_tree_owned_by(out(), k_other_user, k_other_group);
+}
+
+// As root, the new zip keeps the owner and the permission bits of the one it replaces, also in a
+// folder that root owns.
+TEST_F(MmcInstallPosix, RunAsRootKeepsTheOldZipsOwnerAndMode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, as under sudo";
+    }
+    ASSERT_EQ(run(install_args(true)).status, 0);
+    ASSERT_EQ(::chown(zip().c_str(), k_other_user, k_other_group), 0);
+    ASSERT_EQ(::chmod(zip().c_str(), 0600), 0);
+    const auto before = read_file(zip());
+
+    const ProcessResult result =
+        run({"mmc", "-m", "1.8.9", "--exclude-plix", "-c", "false", "-d", out().string()});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(read_file(zip()), before);
+    EXPECT_EQ(owner_of(zip()), (Owner{k_other_user, k_other_group, 0600}));
+}
+
+// The disk fails when the new zip is flushed: the old zip stays as it was (it used to be removed
+// before the new one was written), and nothing is left beside it.
+TEST_F(MmcInstallPosix, FailedFlushKeepsTheOldZip) {
+    if (!can_trace()) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    ASSERT_EQ(run(install_args(true)).status, 0);
+    const std::string before = read_file(zip());
+
+    const ProcessResult result = run_cli_traced(
+        {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"},
+        {"mmc", "-m", "1.8.9", "--exclude-plix", "-c", "false", "-d", out().string()},
+        m_service.base_url());
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.out,
+              std::string(k_error) + zip().string() + ": Input/output error (os error 5)\n");
+    EXPECT_EQ(read_file(zip()), before);
+    EXPECT_EQ(temporaries_below(out()), std::vector<std::string>{});
+}
+
+// The disk fails at the third file of an instance folder: no half instance stays to block the
+// next run ("Instance already exists"), and nothing is left beside it.
+TEST_F(MmcInstallPosix, FailedFlushLeavesNoHalfInstanceFolder) {
+    if (!can_trace()) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    const ProcessResult result =
+        run_cli_traced({"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=3"},
+                       install_args(false), m_service.base_url());
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_TRUE(result.out.ends_with(": Input/output error (os error 5)\n")) << result.out;
+    EXPECT_FALSE(fs::exists(folder()));
+    EXPECT_EQ(temporaries_below(out()), std::vector<std::string>{});
+
+    const ProcessResult again = run(install_args(false));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(fs::is_regular_file(folder() / "mmc-pack.json"));
 }
 
 TEST_F(MmcInstallPosix, CopiesThePathOfTheInstanceToTheClipboard) {

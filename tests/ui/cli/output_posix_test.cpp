@@ -2,6 +2,7 @@
 // the real program says so on standard error and ends with status 1 instead of a success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view k_lost = "pellaro-installer: cannot write to standard output: ";
 
-// How the test sets up the program's standard output.
-enum class Stdout { full_device, closed };
+// How the test sets up the program's standard output: a pipe whose reader has gone, as after
+// `| head -1`, is the last.
+enum class Stdout { full_device, closed, pipe_without_reader };
 
 struct Outcome {
     int status = -1;
@@ -37,17 +39,35 @@ Outcome run_with_stdout(Stdout out, const std::vector<std::string>& args, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int pipe_ends[2] = {-1, -1};
     if (out == Stdout::full_device) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    } else {
+    } else if (out == Stdout::closed) {
         posix_spawn_file_actions_addclose(&actions, 1);
+    } else if (::pipe2(pipe_ends, O_CLOEXEC) == 0) {
+        ::close(pipe_ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    } else {
+        ADD_FAILURE() << "cannot make a pipe";
     }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // SIGPIPE at its default, as a shell starts a program, whatever the test program has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     Outcome outcome;
-    const int rc = posix_spawn(&pid, spawn_args.program(), &actions, nullptr, spawn_args.argv(),
+    const int rc = posix_spawn(&pid, spawn_args.program(), &actions, &attributes, spawn_args.argv(),
                                spawn_args.envp());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_ends[1] >= 0) {
+        ::close(pipe_ends[1]);
+    }
     if (rc != 0) {
         ADD_FAILURE() << "cannot start the program: " << rc;
         return outcome;
@@ -104,6 +124,14 @@ TEST_F(LostOutput, FailedWriteOfStandardOutputEndsWithStatus1) {
         EXPECT_EQ(outcome.err, std::string(k_lost) + c.reason + "\n");
     }
     EXPECT_TRUE(fs::exists(instances / "Pellaro Gen2 Fabric 1.8.9.zip"));
+}
+
+// A reader that has gone (`… | head -1`) ends the program with SIGPIPE, as it ends other Unix
+// tools: a shell reports 128 + 13, and nothing is said on standard error.
+TEST_F(LostOutput, PipeWithoutReaderEndsWithSigpipe) {
+    const Outcome outcome = run(Stdout::pipe_without_reader, {"game-versions"});
+    EXPECT_EQ(outcome.status, 128 + SIGPIPE);
+    EXPECT_EQ(outcome.err, "");
 }
 
 // Nothing was to be printed on standard output: its loss changes nothing.

@@ -372,10 +372,14 @@ class FaultInjection : public ::testing::TestWithParam<std::tuple<std::size_t, F
         return fault() == Fault::invalid_json && kind().unchecked_jars.contains(step);
     }
 
-    // What one faulty run must leave behind.
+    // What one faulty run must leave behind. `asked` is how often the run asked for the step.
     void check_run(const std::string& step, const fs::path& root, const Files& before,
-                   const Files& before_launch_jar, const ProcessResult& result) {
+                   const Files& before_launch_jar, const ProcessResult& result, std::size_t asked) {
         SCOPED_TRACE(step);
+        // A run that ended before its step (an earlier answer slower than the stall time-out on a
+        // loaded machine, say) tells nothing of that step, and what it left is checked against
+        // the wrong expectations.
+        ASSERT_GT(asked, 0U) << "the run ended before it asked for the step: " << result.out;
         ++totals().faults;
         if (accepted_by_design(step)) {
             ++totals().successes_by_design;
@@ -449,8 +453,11 @@ TEST_P(FaultInjection, EveryStepFailsCleanlyAndKeepsTheUsersFiles) {
     if (fault() != Fault::stall) {
         FixtureService service;
         for (const std::string& step : ready.steps) {
+            service.clear_requests();
             Run run = start(step, service, std::launch::deferred);
-            check_run(step, run.root->path(), before, before_launch_jar, run.result.get());
+            const ProcessResult result = run.result.get();
+            check_run(step, run.root->path(), before, before_launch_jar, result,
+                      service.request_count(step));
             service.clear_fault(step);
         }
         return;
@@ -463,7 +470,9 @@ TEST_P(FaultInjection, EveryStepFailsCleanlyAndKeepsTheUsersFiles) {
         runs.push_back(std::move(run));
     }
     for (Run& run : runs) {
-        check_run(run.step, run.root->path(), before, before_launch_jar, run.result.get());
+        const ProcessResult result = run.result.get();
+        check_run(run.step, run.root->path(), before, before_launch_jar, result,
+                  run.service->request_count(run.step));
     }
 }
 

@@ -677,7 +677,11 @@ INSTANTIATE_TEST_SUITE_P(
         // What Ctrl-C in a terminal does: SIGINT to the whole foreground process group; the
         // server stops first (the JVM's 128 + 2).
         SignalCase{
-            "InterruptedGroup", SIGINT, SignalTarget::foreground_group, {false}, k_stop_line, ""}),
+            "InterruptedGroup", SIGINT, SignalTarget::foreground_group, {false}, k_stop_line, ""},
+        // What a supervisor, `timeout -s INT` or a container whose stop signal is SIGINT does:
+        // the installer alone gets it, and must pass it on.
+        SignalCase{
+            "InterruptedInstaller", SIGINT, SignalTarget::installer, {false}, k_stop_line, ""}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
