@@ -150,8 +150,8 @@ Result<LibraryUpgrade> library_upgrade(const net::ProfileJsonLibrary& library) {
             c = '.';
         }
     }
-    // Checked as the patch's name and as the name written beside it before it takes its own: one too
-    // long for the file system would fail half-way through the instance.
+    // Checked as the patch's name and as the name written beside it before it takes its own: one
+    // too long for the file system would fail half-way through the instance.
     if (!util::is_safe_file_name(upgrade.uid) ||
         !util::is_storable_file_name(upgrade.uid + ".json") ||
         !util::is_storable_file_name(
