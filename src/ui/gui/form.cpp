@@ -48,13 +48,21 @@ Work InstallerForm::open() {
     return Work::load_offer;
 }
 
-void InstallerForm::offer_loaded(Result<Offer> offer) {
-    if (m_phase != Phase::loading) {
-        return;
+template <typename T>
+bool InstallerForm::succeeded(Phase awaited, const Result<T>& outcome, Phase failed) {
+    if (m_phase != awaited) {
+        return false;
     }
-    if (!offer) {
-        m_phase = Phase::load_failed;
-        m_error = offer.error().message();
+    if (!outcome) {
+        m_phase = failed;
+        m_error = outcome.error().message();
+        return false;
+    }
+    return true;
+}
+
+void InstallerForm::offer_loaded(Result<Offer> offer) {
+    if (!succeeded(Phase::loading, offer, Phase::load_failed)) {
         return;
     }
     m_offer = std::move(*offer);
@@ -86,6 +94,21 @@ Work InstallerForm::edit(Edit apply) {
     return change();
 }
 
+Work InstallerForm::pick(const std::vector<std::string>& choices, std::string& chosen,
+                         std::string item) {
+    if (!contains(choices, item)) {
+        return Work::none;
+    }
+    return edit([&] { chosen = std::move(item); });
+}
+
+Work InstallerForm::filter(bool& shown, bool on, void (InstallerForm::*fit)()) {
+    return edit([&] {
+        shown = on;
+        (this->*fit)();
+    });
+}
+
 Work InstallerForm::change() {
     m_phase = Phase::ready;
     m_error.clear();
@@ -114,33 +137,19 @@ Work InstallerForm::set_loader(net::LoaderType loader) {
 }
 
 Work InstallerForm::set_game_version(std::string id) {
-    if (!editable() || !contains(game_version_choices(), id)) {
-        return Work::none;
-    }
-    m_choices.game_version = std::move(id);
-    return change();
+    return pick(game_version_choices(), m_choices.game_version, std::move(id));
 }
 
 Work InstallerForm::set_show_snapshots(bool on) {
-    return edit([&] {
-        m_choices.show_snapshots = on;
-        fit_game_version();
-    });
+    return filter(m_choices.show_snapshots, on, &InstallerForm::fit_game_version);
 }
 
 Work InstallerForm::set_loader_version(std::string version) {
-    if (!editable() || !contains(loader_version_choices(), version)) {
-        return Work::none;
-    }
-    m_choices.loader_version = std::move(version);
-    return change();
+    return pick(loader_version_choices(), m_choices.loader_version, std::move(version));
 }
 
 Work InstallerForm::set_show_all_loader_versions(bool on) {
-    return edit([&] {
-        m_choices.show_all_loader_versions = on;
-        fit_loader_version();
-    });
+    return filter(m_choices.show_all_loader_versions, on, &InstallerForm::fit_loader_version);
 }
 
 Work InstallerForm::set_generation(net::Generation generation) {
@@ -196,12 +205,7 @@ void InstallerForm::progress(const ProgressUpdate& update) {
 }
 
 void InstallerForm::install_finished(const Result<actions::InstallationResult>& result) {
-    if (m_phase != Phase::installing) {
-        return;
-    }
-    if (!result) {
-        m_phase = Phase::failed;
-        m_error = result.error().message();
+    if (!succeeded(Phase::installing, result, Phase::failed)) {
         return;
     }
     m_phase = Phase::done;

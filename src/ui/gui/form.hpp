@@ -124,9 +124,17 @@ class InstallerForm {
     std::string installed_folder() const { return m_installed_folder; }
 
   private:
+    // Whether the outcome of the work awaited in phase `awaited` arrived in it and succeeded; a
+    // failure moves to `failed` and keeps its error. Outside `awaited`: ignored.
+    template <typename T>
+    bool succeeded(Phase awaited, const Result<T>& outcome, Phase failed);
     // A change of the choices: ignored unless editable(), then back to ready.
     template <typename Edit>
     Work edit(Edit apply);
+    // Sets `chosen` to `item` when the list offers it; otherwise ignored.
+    Work pick(const std::vector<std::string>& choices, std::string& chosen, std::string item);
+    // Sets a list's filter, then fits the choice of that list to what it now shows.
+    Work filter(bool& shown, bool on, void (InstallerForm::*fit)());
     Work change();
     void fit_game_version();
     void fit_loader_version();
