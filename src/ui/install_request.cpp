@@ -16,7 +16,7 @@ Result<InstallInputs> resolve_inputs(const InstallRequest& request) {
                                                   install_side(request.kind)));
     TRY_ASSIGN(auto loader_lists, net::fetch_loader_versions(request.generation));
     TRY_ASSIGN(auto loader_version,
-               choose_loader_version(request.loader_version, loader_lists[request.loader]));
+               get_loader_version(request.loader_version, loader_lists[request.loader]));
     return InstallInputs{std::move(chosen.game_version), std::move(chosen.intermediary_version),
                          request.loader, std::move(loader_version), request.generation};
 }

@@ -59,4 +59,14 @@ std::string server_location() {
     return as_text(current_or_fallback() / "server");
 }
 
+DefaultFolders window_folders() {
+    return window_folders(platform::desktop_directory());
+}
+
+DefaultFolders window_folders(const std::optional<fs::path>& desktop) {
+    const std::string base = desktop ? util::path_text(*desktop) : current_location();
+    return {dot_minecraft_location(), base,
+            util::path_text(util::path_from_utf8(base) / "Pellaro Server")};
+}
+
 }  // namespace pellaro::ui

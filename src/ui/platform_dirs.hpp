@@ -13,4 +13,8 @@ std::optional<std::filesystem::path> home_directory();
 // The official launcher's data directory; nothing when the directory it lives under is unknown.
 std::optional<std::filesystem::path> launcher_data_directory();
 
+// The user's desktop folder as the shell keeps it; nothing where the system has no such notion
+// that the programs here use (every system but Windows).
+std::optional<std::filesystem::path> desktop_directory();
+
 }  // namespace pellaro::ui::platform

@@ -41,4 +41,8 @@ std::optional<std::filesystem::path> launcher_data_directory() {
     return launcher_data_directory_under(*home, util::k_posix_flavour);
 }
 
+std::optional<std::filesystem::path> desktop_directory() {
+    return std::nullopt;
+}
+
 }  // namespace pellaro::ui::platform

@@ -1,5 +1,10 @@
 #include "ui/platform_dirs.hpp"
 
+// clang-format off
+#include <windows.h>
+#include <shlobj.h>
+// clang-format on
+
 #include <cstdlib>
 
 namespace pellaro::ui::platform {
@@ -17,6 +22,17 @@ std::optional<std::filesystem::path> launcher_data_directory() {
         return std::filesystem::path(app_data) / ".minecraft";
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> desktop_directory() {
+    PWSTR path = nullptr;
+    std::optional<std::filesystem::path> desktop;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, &path)) &&
+        *path != L'\0') {
+        desktop = std::filesystem::path(path);
+    }
+    CoTaskMemFree(path);
+    return desktop;
 }
 
 }  // namespace pellaro::ui::platform

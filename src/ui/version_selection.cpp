@@ -20,6 +20,11 @@ std::string_view side_name(net::meta::Side side) {
 Result<MinecraftInformation> get_minecraft_information(net::Generation generation) {
     TRY_ASSIGN(auto manifest, net::fetch_version_manifest(generation));
     TRY_ASSIGN(auto intermediaries, net::fetch_intermediary_versions(generation));
+    return supported_versions(std::move(manifest), std::move(intermediaries));
+}
+
+MinecraftInformation supported_versions(net::VersionManifest manifest,
+                                        std::vector<net::IntermediaryVersion> intermediaries) {
     MinecraftInformation information;
     for (net::IntermediaryVersion& intermediary : intermediaries) {
         std::string key = intermediary.version;
@@ -35,21 +40,29 @@ Result<MinecraftInformation> get_minecraft_information(net::Generation generatio
     return information;
 }
 
+const net::IntermediaryVersion* intermediary_for(const MinecraftInformation& information,
+                                                 std::string_view id, net::meta::Side side) {
+    const auto& mapped = information.intermediary_versions;
+    const std::string plain(id);
+    for (const std::string& key : {plain, plain + "-" + std::string(side_name(side))}) {
+        if (auto found = mapped.find(key); found != mapped.end()) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
 Result<ChosenVersion> choose_minecraft_version(const MinecraftInformation& information,
                                                std::string_view typed, net::meta::Side side) {
-    const auto& mapped = information.intermediary_versions;
     for (const net::MinecraftVersion& version : information.versions) {
         if (version.id != typed) {
             continue;
         }
-        for (const std::string& key :
-             {version.id, version.id + "-" + std::string(side_name(side))}) {
-            if (auto found = mapped.find(key); found != mapped.end()) {
-                return ChosenVersion{version, found->second};
-            }
+        if (const auto* intermediary = intermediary_for(information, version.id, side)) {
+            return ChosenVersion{version, *intermediary};
         }
         std::string_view other = side_name(other_side(side));
-        if (mapped.contains(version.id + "-" + std::string(other))) {
+        if (information.intermediary_versions.contains(version.id + "-" + std::string(other))) {
             return fail("Cannot install " + std::string(typed) + " for the " +
                         std::string(side_name(side)) + "! This version is " + std::string(other) +
                         "-only!");
@@ -57,6 +70,41 @@ Result<ChosenVersion> choose_minecraft_version(const MinecraftInformation& infor
     }
     return fail("Could not find Minecraft version " + std::string(typed) +
                 " among supported versions!");
+}
+
+bool shows_game_version(GameVersionFilter filter, const net::MinecraftVersion& version) {
+    return (filter.snapshots && filter.historical) || version.type == "release" ||
+           (filter.snapshots && version.type == "snapshot") ||
+           (filter.historical && version.is_historical());
+}
+
+std::vector<std::string> game_version_ids(const MinecraftInformation& information,
+                                          GameVersionFilter filter,
+                                          std::optional<net::meta::Side> side) {
+    std::vector<std::string> ids;
+    for (const net::MinecraftVersion& version : information.versions) {
+        if (shows_game_version(filter, version) &&
+            (!side || intermediary_for(information, version.id, *side) != nullptr)) {
+            ids.push_back(version.id);
+        }
+    }
+    return ids;
+}
+
+bool shows_loader_version(Betas betas, const net::LoaderVersion& version) {
+    return betas == Betas::shown || version.is_stable();
+}
+
+std::vector<std::string> offered_loader_versions(const std::vector<net::LoaderVersion>& versions,
+                                                 Betas betas) {
+    const bool any_stable = std::ranges::any_of(versions, &net::LoaderVersion::is_stable);
+    std::vector<std::string> offered;
+    for (const net::LoaderVersion& version : versions) {
+        if (!any_stable || shows_loader_version(betas, version)) {
+            offered.push_back(version.version);
+        }
+    }
+    return offered;
 }
 
 Result<ChosenVersion> get_minecraft_version(std::string_view typed, net::Generation generation,
@@ -75,8 +123,8 @@ Result<net::LoaderType> parse_loader_type(std::string_view text) {
     return fail("Unsupported loader type!");
 }
 
-Result<net::LoaderVersion> choose_loader_version(std::string_view asked,
-                                                 const std::vector<net::LoaderVersion>& versions) {
+Result<net::LoaderVersion> get_loader_version(std::string_view asked,
+                                              const std::vector<net::LoaderVersion>& versions) {
     if (asked == "latest") {
         if (versions.empty()) {
             return fail("Failed to find loader version in list");

@@ -100,12 +100,6 @@ class Receiver {
         return pop_locked();
     }
 
-    // A queued value, or nothing when none is queued right now.
-    std::optional<T> try_recv() {
-        std::lock_guard lock(m_state->mutex);
-        return pop_locked();
-    }
-
     bool empty() const {
         std::lock_guard lock(m_state->mutex);
         return m_state->queue.empty();

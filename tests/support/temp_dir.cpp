@@ -1,5 +1,6 @@
 #include "support/temp_dir.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -47,6 +48,19 @@ void write_file(const std::filesystem::path& file, std::string_view contents) {
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::vector<std::string> tree(const std::filesystem::path& root) {
+    std::vector<std::string> found;
+    if (!std::filesystem::exists(root)) {
+        return found;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        found.push_back(std::filesystem::relative(entry.path(), root).generic_string() +
+                        (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace pellaro::testing

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellaro::testing {
 
@@ -26,5 +27,9 @@ class TempDir {
 // Whole-file helpers for assertions and fixtures.
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, std::string_view contents);
+
+// Every path below `root` as "relative/path" (a directory with a "/" after it), sorted; nothing
+// when `root` does not exist.
+std::vector<std::string> tree(const std::filesystem::path& root);
 
 }  // namespace pellaro::testing

@@ -53,6 +53,29 @@ TEST_F(LocationsTest, DefaultsFollowHomeAndWorkingDirectory) {
     EXPECT_EQ(server_location(), work + "/server");
 }
 
+TEST_F(LocationsTest, WindowFoldersUseTheDesktopElseTheWorkingDirectory) {
+    const std::string home = (m_temp / "home").string();
+    const std::string work = fs::current_path().string();
+    struct Case {
+        std::string name;
+        std::optional<fs::path> desktop;
+        std::string base;  // the instance's folder, which holds the server's
+    };
+    const Case cases[] = {
+        {"no desktop", std::nullopt, work},
+        {"a desktop", fs::path(home) / "Desktop", home + "/Desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DefaultFolders folders = window_folders(c.desktop);
+        EXPECT_EQ(folders.client, home + "/.minecraft");
+        EXPECT_EQ(folders.mmc, c.base);
+        EXPECT_EQ(folders.server, c.base + "/Pellaro Server");
+    }
+    // These systems name no desktop folder of their own.
+    EXPECT_EQ(window_folders().mmc, work);
+}
+
 TEST_F(LocationsTest, RemovedWorkingDirectoryFallsBackToHome) {
     const std::string home = (m_temp / "home").string();
     fs::remove(m_temp / "work");

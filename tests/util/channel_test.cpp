@@ -24,7 +24,7 @@ TEST(Channel, DeliversInSendOrderThenEndsWhenClosed) {
         got.push_back(*value);
     }
     EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_FALSE(receiver.try_recv().has_value());
+    EXPECT_EQ(receiver.recv(), std::nullopt);
 }
 
 TEST(Channel, ClosesWhenTheLastSenderGoes) {
@@ -34,19 +34,20 @@ TEST(Channel, ClosesWhenTheLastSenderGoes) {
         Sender<std::string> moved = std::move(sender);
         copy.send("a");
         moved.send("b");
-        EXPECT_TRUE(receiver.try_recv().has_value());
+        EXPECT_EQ(receiver.recv(), std::optional<std::string>("a"));
         EXPECT_FALSE(receiver.empty());
     }
     EXPECT_EQ(receiver.recv(), std::optional<std::string>("b"));
     EXPECT_EQ(receiver.recv(), std::nullopt);
 }
 
-TEST(Channel, TryRecvAnswersNothingWhileEmptyAndOpen) {
+TEST(Channel, EmptyUntilAValueIsQueuedAndAgainOnceItIsTaken) {
     auto [sender, receiver] = make_channel<int>();
     EXPECT_TRUE(receiver.empty());
-    EXPECT_EQ(receiver.try_recv(), std::nullopt);
     sender.send(7);
-    EXPECT_EQ(receiver.try_recv(), std::optional<int>(7));
+    EXPECT_FALSE(receiver.empty());
+    EXPECT_EQ(receiver.recv(), std::optional<int>(7));
+    EXPECT_TRUE(receiver.empty());
 }
 
 TEST(Channel, RecvBlocksUntilAnotherThreadSends) {

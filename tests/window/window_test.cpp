@@ -228,11 +228,6 @@ void record(const std::string& line) {
     }
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Times the launcher writes ("created", "lastUsed") differ from one run to the next.
 std::string without_times(std::string text) {
     static const std::regex time(R"re("(created|lastUsed)":"[^"]*")re");

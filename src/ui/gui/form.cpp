@@ -14,10 +14,18 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool mapped_for(const ui::MinecraftInformation& minecraft, const std::string& id,
-                net::meta::Side side) {
-    const auto& mapped = minecraft.intermediary_versions;
-    return mapped.contains(id) || mapped.contains(id + "-" + std::string(ui::side_name(side)));
+// The folder field of `kind` (each kind keeps its own), of const or changeable choices alike.
+template <typename SomeChoices>
+auto& folder_of(SomeChoices& choices, ui::InstallKind kind) {
+    switch (kind) {
+        case ui::InstallKind::client:
+            return choices.client_dir;
+        case ui::InstallKind::mmc:
+            return choices.mmc_dir;
+        case ui::InstallKind::server:
+            break;
+    }
+    return choices.server_dir;
 }
 
 int percent_of(float fraction) {
@@ -29,7 +37,7 @@ int percent_of(float fraction) {
 
 }  // namespace
 
-InstallerForm::InstallerForm(DefaultFolders folders) {
+InstallerForm::InstallerForm(ui::DefaultFolders folders) {
     m_choices.client_dir = std::move(folders.client);
     m_choices.mmc_dir = std::move(folders.mmc);
     m_choices.server_dir = std::move(folders.server);
@@ -40,13 +48,21 @@ Work InstallerForm::open() {
     return Work::load_offer;
 }
 
-void InstallerForm::offer_loaded(Result<Offer> offer) {
-    if (m_phase != Phase::loading) {
-        return;
+template <typename T>
+bool InstallerForm::succeeded(Phase awaited, const Result<T>& outcome, Phase failed) {
+    if (m_phase != awaited) {
+        return false;
     }
-    if (!offer) {
-        m_phase = Phase::load_failed;
-        m_error = offer.error().message();
+    if (!outcome) {
+        m_phase = failed;
+        m_error = outcome.error().message();
+        return false;
+    }
+    return true;
+}
+
+void InstallerForm::offer_loaded(Result<Offer> offer) {
+    if (!succeeded(Phase::loading, offer, Phase::load_failed)) {
         return;
     }
     m_offer = std::move(*offer);
@@ -69,6 +85,30 @@ bool InstallerForm::editable() const {
     return m_phase == Phase::ready || m_phase == Phase::done || m_phase == Phase::failed;
 }
 
+template <typename Edit>
+Work InstallerForm::edit(Edit apply) {
+    if (!editable()) {
+        return Work::none;
+    }
+    apply();
+    return change();
+}
+
+Work InstallerForm::pick(const std::vector<std::string>& choices, std::string& chosen,
+                         std::string item) {
+    if (!contains(choices, item)) {
+        return Work::none;
+    }
+    return edit([&] { chosen = std::move(item); });
+}
+
+Work InstallerForm::filter(bool& shown, bool on, void (InstallerForm::*fit)()) {
+    return edit([&] {
+        shown = on;
+        (this->*fit)();
+    });
+}
+
 Work InstallerForm::change() {
     m_phase = Phase::ready;
     m_error.clear();
@@ -78,13 +118,11 @@ Work InstallerForm::change() {
 }
 
 Work InstallerForm::set_kind(ui::InstallKind kind) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.kind = kind;
-    // A version mapped for one side only leaves the list of the other.
-    fit_game_version();
-    return change();
+    return edit([&] {
+        m_choices.kind = kind;
+        // A version mapped for one side only leaves the list of the other.
+        fit_game_version();
+    });
 }
 
 Work InstallerForm::set_loader(net::LoaderType loader) {
@@ -99,37 +137,19 @@ Work InstallerForm::set_loader(net::LoaderType loader) {
 }
 
 Work InstallerForm::set_game_version(std::string id) {
-    if (!editable() || !contains(game_version_choices(), id)) {
-        return Work::none;
-    }
-    m_choices.game_version = std::move(id);
-    return change();
+    return pick(game_version_choices(), m_choices.game_version, std::move(id));
 }
 
 Work InstallerForm::set_show_snapshots(bool on) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.show_snapshots = on;
-    fit_game_version();
-    return change();
+    return filter(m_choices.show_snapshots, on, &InstallerForm::fit_game_version);
 }
 
 Work InstallerForm::set_loader_version(std::string version) {
-    if (!editable() || !contains(loader_version_choices(), version)) {
-        return Work::none;
-    }
-    m_choices.loader_version = std::move(version);
-    return change();
+    return pick(loader_version_choices(), m_choices.loader_version, std::move(version));
 }
 
 Work InstallerForm::set_show_all_loader_versions(bool on) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.show_all_loader_versions = on;
-    fit_loader_version();
-    return change();
+    return filter(m_choices.show_all_loader_versions, on, &InstallerForm::fit_loader_version);
 }
 
 Work InstallerForm::set_generation(net::Generation generation) {
@@ -147,43 +167,23 @@ Work InstallerForm::set_generation(net::Generation generation) {
 }
 
 Work InstallerForm::set_include_plix(bool on) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.include_plix = on;
-    return change();
+    return edit([&] { m_choices.include_plix = on; });
 }
 
 Work InstallerForm::set_create_profile(bool on) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.create_profile = on;
-    return change();
+    return edit([&] { m_choices.create_profile = on; });
 }
 
 Work InstallerForm::set_instance_form(InstanceForm form) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.instance_form = form;
-    return change();
+    return edit([&] { m_choices.instance_form = form; });
 }
 
 Work InstallerForm::set_download_server_jar(bool on) {
-    if (!editable()) {
-        return Work::none;
-    }
-    m_choices.download_server_jar = on;
-    return change();
+    return edit([&] { m_choices.download_server_jar = on; });
 }
 
 Work InstallerForm::set_dir(std::string dir) {
-    if (!editable()) {
-        return Work::none;
-    }
-    dir_of(m_choices.kind) = std::move(dir);
-    return change();
+    return edit([&] { folder_of(m_choices, m_choices.kind) = std::move(dir); });
 }
 
 Work InstallerForm::install() {
@@ -205,12 +205,7 @@ void InstallerForm::progress(const ProgressUpdate& update) {
 }
 
 void InstallerForm::install_finished(const Result<actions::InstallationResult>& result) {
-    if (m_phase != Phase::installing) {
-        return;
-    }
-    if (!result) {
-        m_phase = Phase::failed;
-        m_error = result.error().message();
+    if (!succeeded(Phase::installing, result, Phase::failed)) {
         return;
     }
     m_phase = Phase::done;
@@ -224,41 +219,25 @@ bool InstallerForm::can_install() const {
 }
 
 std::vector<std::string> InstallerForm::game_version_choices() const {
-    std::vector<std::string> ids;
     if (!m_offer) {
-        return ids;
+        return {};
     }
-    const net::meta::Side side = ui::install_side(m_choices.kind);
-    for (const net::MinecraftVersion& version : m_offer->minecraft.versions) {
-        if ((m_choices.show_snapshots || version.type == "release") &&
-            mapped_for(m_offer->minecraft, version.id, side)) {
-            ids.push_back(version.id);
-        }
-    }
-    return ids;
+    // The window's one box stands for both of the command line's flags: every type, or releases.
+    const ui::GameVersionFilter filter =
+        m_choices.show_snapshots ? ui::k_every_game_version : ui::GameVersionFilter{};
+    return ui::game_version_ids(m_offer->minecraft, filter, ui::install_side(m_choices.kind));
 }
 
 std::vector<std::string> InstallerForm::loader_version_choices() const {
-    std::vector<std::string> versions;
     if (!m_offer) {
-        return versions;
+        return {};
     }
     auto found = m_offer->loader_versions.find(m_choices.loader);
     if (found == m_offer->loader_versions.end()) {
-        return versions;
+        return {};
     }
-    for (const net::LoaderVersion& version : found->second) {
-        if (m_choices.show_all_loader_versions || version.is_stable()) {
-            versions.push_back(version.version);
-        }
-    }
-    // A loader without a stable version yet is still installable: offer all of them.
-    if (versions.empty() && !m_choices.show_all_loader_versions) {
-        for (const net::LoaderVersion& version : found->second) {
-            versions.push_back(version.version);
-        }
-    }
-    return versions;
+    return ui::offered_loader_versions(
+        found->second, m_choices.show_all_loader_versions ? ui::Betas::shown : ui::Betas::hidden);
 }
 
 std::vector<net::Generation> InstallerForm::generation_choices() const {
@@ -273,32 +252,23 @@ std::vector<net::Generation> InstallerForm::generation_choices() const {
     return generations;
 }
 
+std::vector<std::string> InstallerForm::generation_labels() const {
+    std::vector<std::string> labels;
+    for (const net::Generation& generation : generation_choices()) {
+        labels.push_back(
+            generation ? std::to_string(*generation)
+                       : i18n::translate("gui.info.generation_stable",
+                                         {{"generation", std::to_string(stable_generation())}}));
+    }
+    return labels;
+}
+
 std::uint32_t InstallerForm::stable_generation() const {
     return m_offer ? m_offer->generations.stable : 0;
 }
 
 const std::string& InstallerForm::dir() const {
-    switch (m_choices.kind) {
-        case ui::InstallKind::client:
-            return m_choices.client_dir;
-        case ui::InstallKind::mmc:
-            return m_choices.mmc_dir;
-        case ui::InstallKind::server:
-            break;
-    }
-    return m_choices.server_dir;
-}
-
-std::string& InstallerForm::dir_of(ui::InstallKind kind) {
-    switch (kind) {
-        case ui::InstallKind::client:
-            return m_choices.client_dir;
-        case ui::InstallKind::mmc:
-            return m_choices.mmc_dir;
-        case ui::InstallKind::server:
-            break;
-    }
-    return m_choices.server_dir;
+    return folder_of(m_choices, m_choices.kind);
 }
 
 ui::InstallRequest InstallerForm::request() const {

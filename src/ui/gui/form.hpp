@@ -15,6 +15,7 @@
 #include "progress.hpp"
 #include "ui/gui/offer.hpp"
 #include "ui/install_request.hpp"
+#include "ui/locations.hpp"
 
 namespace pellaro::gui {
 
@@ -25,13 +26,6 @@ enum class Phase {
     installing,   // every choice is locked; progress is shown
     done,         // installed: the closing text and Open folder; choices can change again
     failed,       // the installer's error is shown; choices can change again
-};
-
-// The default folders per kind, as the platform's front end finds them.
-struct DefaultFolders {
-    std::string client;  // the official launcher's folder
-    std::string mmc;     // where an instance (zip or folder) is written
-    std::string server;  // the server's folder
 };
 
 enum class InstanceForm { zip, folder };
@@ -60,7 +54,7 @@ enum class Work { none, load_offer, install };
 
 class InstallerForm {
   public:
-    explicit InstallerForm(DefaultFolders folders);
+    explicit InstallerForm(ui::DefaultFolders folders);
 
     // --- Transitions. Each answers the work to start (load_offer: load_offer(generation());
     // install: do_install(request())). Changes outside ready, done and failed are ignored.
@@ -109,6 +103,9 @@ class InstallerForm {
     // The generations to offer: absent (the stable one) first, then every number up to the
     // latest; none before an offer has loaded.
     std::vector<net::Generation> generation_choices() const;
+    // What the list shows for generation_choices(), in the same order, translated: the stable
+    // one with the number it stands for, the others by their number.
+    std::vector<std::string> generation_labels() const;
     const std::string& dir() const;
     // The request that Install runs.
     ui::InstallRequest request() const;
@@ -127,10 +124,20 @@ class InstallerForm {
     std::string installed_folder() const { return m_installed_folder; }
 
   private:
+    // Whether the outcome of the work awaited in phase `awaited` arrived in it and succeeded; a
+    // failure moves to `failed` and keeps its error. Outside `awaited`: ignored.
+    template <typename T>
+    bool succeeded(Phase awaited, const Result<T>& outcome, Phase failed);
+    // A change of the choices: ignored unless editable(), then back to ready.
+    template <typename Edit>
+    Work edit(Edit apply);
+    // Sets `chosen` to `item` when the list offers it; otherwise ignored.
+    Work pick(const std::vector<std::string>& choices, std::string& chosen, std::string item);
+    // Sets a list's filter, then fits the choice of that list to what it now shows.
+    Work filter(bool& shown, bool on, void (InstallerForm::*fit)());
     Work change();
     void fit_game_version();
     void fit_loader_version();
-    std::string& dir_of(ui::InstallKind kind);
 
     Phase m_phase = Phase::loading;
     Choices m_choices;

@@ -18,8 +18,9 @@ struct Offer {
     std::map<net::LoaderType, std::vector<net::LoaderVersion>> loader_versions;
 };
 
-// The generations, then the game versions and the loader versions of `generation`, one request
-// after the other, as the listing commands make them; the first failure is returned unchanged.
+// The generations, the game versions and the loader versions of `generation`, the listing
+// commands' requests made all at once; blocks until every one has ended. A failure is returned
+// unchanged, the first in that order when several fail.
 Result<Offer> load_offer(net::Generation generation);
 
 }  // namespace pellaro::gui

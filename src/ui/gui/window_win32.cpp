@@ -10,6 +10,7 @@
 // clang-format on
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,31 +34,49 @@ constexpr UINT k_work_event = WM_APP + 1;
 // Layout in device-independent pixels (96 per inch), scaled to the window's DPI.
 constexpr int k_width = 600;
 constexpr int k_margin = 12;
+constexpr int k_right = k_width - k_margin;
+constexpr int k_full = k_right - k_margin;  // the width inside the margins
 constexpr int k_label_width = 176;
 constexpr int k_field_x = k_margin + k_label_width + 8;
-constexpr int k_row = 28;
-constexpr int k_line = 23;
+constexpr int k_row = 28;   // from one row of fields to the next
+constexpr int k_line = 23;  // the height of a one-line control
+constexpr int k_label_height = 18;
+constexpr int k_label_drop = 4;    // a label sits lower, level with its field's text
+constexpr int k_section_gap = 10;  // between groups of rows
+// The kinds: a heading, then one radio button a row, each kind's own option beside it.
+constexpr int k_kind_heading = 24;
+constexpr int k_kind_indent = 8;
+constexpr int k_option_row = k_row - 2;  // radio buttons and check boxes one under the other
+constexpr int k_kind_width = k_label_width + 30;
+constexpr int k_kind_option_x = k_field_x + 40;
+constexpr int k_second_option_x = k_field_x + 236;
+constexpr int k_first_option_width = 190;
+// Fields beside their labels.
+constexpr int k_field_row = k_row + 2;
+constexpr int k_loader_width = 110;
+constexpr int k_second_loader_x = k_field_x + 120;
+constexpr int k_combo_width = 140;
+constexpr int k_combo_list_height = 240;  // a drop-down list's height, open
+constexpr int k_beside_combo_x = k_field_x + k_combo_width + 10;
+constexpr int k_browse_width = 96;
+constexpr int k_browse_gap = 8;
+// The advanced group box: its caption, the inset of what it holds.
+constexpr int k_group_caption = 22;
+constexpr int k_group_inset = 10;
+constexpr int k_group_foot = 4;  // below its last row
+constexpr int k_after_group = 12;
+// The status area and the buttons at the foot.
+constexpr int k_progress_height = 18;
+constexpr int k_status_height = 52;
+constexpr int k_error_height = 64;
+constexpr int k_foot_gap = 8;    // below the progress bar and the error box
+constexpr int k_status_gap = 4;  // below the status text
+constexpr int k_button_width = 120;
+constexpr int k_open_folder_width = 160;
+constexpr int k_button_height = 28;
 
 std::wstring text_of(std::string_view key) {
     return util::widen(i18n::translate(key));
-}
-
-// The folder the shell keeps for `id`; empty when it has none.
-std::string known_folder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::string text;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
-        text = util::narrow(path);
-    }
-    CoTaskMemFree(path);
-    return text;
-}
-
-DefaultFolders default_folders() {
-    const std::string desktop = known_folder(FOLDERID_Desktop);
-    const std::string base = desktop.empty() ? ui::current_location() : desktop;
-    return {ui::dot_minecraft_location(), base,
-            util::path_text(util::path_from_utf8(base) / "Pellaro Server")};
 }
 
 // The catalogue's locale for the user's display language.
@@ -150,9 +169,141 @@ std::wstring with_crlf(std::string_view text) {
     return util::widen(out);
 }
 
+// --- Reading controls
+
+std::wstring text_in(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+bool checked(HWND button) {
+    return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The index of the chosen entry; negative when none is.
+LRESULT selection(HWND combo) {
+    return SendMessageW(combo, CB_GETCURSEL, 0, 0);
+}
+
+std::string chosen_text(HWND combo) {
+    const auto index = selection(combo);
+    if (index < 0) {
+        return {};
+    }
+    const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return util::narrow(text);
+}
+
+// --- From a control's notice to the form
+
+Work choose_generation(InstallerForm& form, HWND combo) {
+    const auto index = selection(combo);
+    const auto choices = form.generation_choices();
+    if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) {
+        return Work::none;
+    }
+    return form.set_generation(choices[static_cast<std::size_t>(index)]);
+}
+
+// A control whose notice `code` changes the form through `apply`, which reads the control.
+struct Binding {
+    int id;
+    std::optional<int> code;  // none: every notice (a button sends only BN_CLICKED)
+    Work (*apply)(InstallerForm& form, HWND control);
+};
+
+using Kind = ui::InstallKind;
+using Loader = net::LoaderType;
+
+const Binding k_bindings[] = {
+    {control::install, {}, [](InstallerForm& f, HWND) { return f.install(); }},
+    {control::retry, {}, [](InstallerForm& f, HWND) { return f.retry(); }},
+    {control::kind_client, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::client); }},
+    {control::kind_mmc, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::mmc); }},
+    {control::kind_server, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::server); }},
+    {control::instance_zip,
+     {},
+     [](InstallerForm& f, HWND) { return f.set_instance_form(InstanceForm::zip); }},
+    {control::instance_folder,
+     {},
+     [](InstallerForm& f, HWND) { return f.set_instance_form(InstanceForm::folder); }},
+    {control::download_server_jar,
+     {},
+     [](InstallerForm& f, HWND c) { return f.set_download_server_jar(checked(c)); }},
+    {control::loader_fabric,
+     {},
+     [](InstallerForm& f, HWND) { return f.set_loader(Loader::fabric); }},
+    {control::loader_quilt, {}, [](InstallerForm& f, HWND) { return f.set_loader(Loader::quilt); }},
+    {control::game_version, CBN_SELCHANGE,
+     [](InstallerForm& f, HWND c) { return f.set_game_version(chosen_text(c)); }},
+    {control::show_snapshots,
+     {},
+     [](InstallerForm& f, HWND c) { return f.set_show_snapshots(checked(c)); }},
+    {control::loader_version, CBN_SELCHANGE,
+     [](InstallerForm& f, HWND c) { return f.set_loader_version(chosen_text(c)); }},
+    {control::show_all_loader_versions,
+     {},
+     [](InstallerForm& f, HWND c) { return f.set_show_all_loader_versions(checked(c)); }},
+    {control::generation, CBN_SELCHANGE, choose_generation},
+    {control::include_plix,
+     {},
+     [](InstallerForm& f, HWND c) { return f.set_include_plix(checked(c)); }},
+    {control::create_profile,
+     {},
+     [](InstallerForm& f, HWND c) { return f.set_create_profile(checked(c)); }},
+    {control::folder, EN_CHANGE,
+     [](InstallerForm& f, HWND c) { return f.set_dir(util::narrow(text_in(c))); }},
+};
+
+const Binding* binding_of(int id, int code) {
+    for (const Binding& binding : k_bindings) {
+        if (binding.id == id) {
+            return !binding.code || *binding.code == code ? &binding : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// --- COM objects
+
+// Owns one reference to a COM object; released when it goes.
+template <typename Interface>
+class ComRef {
+  public:
+    ComRef() = default;
+    ~ComRef() {
+        if (m_object != nullptr) {
+            m_object->Release();
+        }
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+
+    // Where a call that creates the object stores it.
+    Interface** put() { return &m_object; }
+    Interface* get() const { return m_object; }
+    Interface* operator->() const { return m_object; }
+
+  private:
+    Interface* m_object = nullptr;
+};
+
+// A text the shell allocated for us, freed when it goes.
+struct CoTaskFree {
+    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+};
+using ShellText = std::unique_ptr<wchar_t, CoTaskFree>;
+
 class Window {
   public:
-    Window() : m_form(default_folders()) {}
+    Window() : m_form(ui::window_folders()) {}
 
     int run();
 
@@ -176,13 +327,17 @@ class Window {
     // Gives the keyboard to what the player most likely wants next in this phase.
     void focus_next();
 
+    // Shows what the form says; each part below writes one aspect of the controls.
     void refresh();
+    void refresh_ticks();
+    void refresh_lists();
+    void refresh_folder();
+    void refresh_enabled_and_visible();
+    void refresh_status();
     void fill_combo(int id, const std::vector<std::wstring>& items, int selected);
     void show(int id, bool visible);
     void enable(int id, bool enabled);
     void check(int id, bool on);
-    bool checked(int id) const;
-    std::string combo_text(int id) const;
     HWND item(int id) const { return GetDlgItem(m_window, id); }
 
     InstallerForm m_form;
@@ -201,58 +356,69 @@ class Window {
 std::vector<Place> Window::places(int& height) const {
     std::vector<Place> out;
     int y = k_margin;
-    const int right = k_width - k_margin;
-    const int full = right - k_margin;
-    out.push_back({control::kind_label, k_margin, y + 4, full, 18});
-    y += 24;
-    out.push_back({control::kind_client, k_margin + 8, y, full - 8, k_line});
-    y += k_row - 2;
-    out.push_back({control::kind_mmc, k_margin + 8, y, k_label_width + 30, k_line});
-    out.push_back({control::instance_zip, k_field_x + 40, y, 190, k_line});
-    out.push_back({control::instance_folder, k_field_x + 236, y, right - k_field_x - 236, k_line});
-    y += k_row - 2;
-    out.push_back({control::kind_server, k_margin + 8, y, k_label_width + 30, k_line});
+    // Kinds, each with its own option beside it.
+    out.push_back({control::kind_label, k_margin, y + k_label_drop, k_full, k_label_height});
+    y += k_kind_heading;
+    const int kind_x = k_margin + k_kind_indent;
+    out.push_back({control::kind_client, kind_x, y, k_full - k_kind_indent, k_line});
+    y += k_option_row;
+    out.push_back({control::kind_mmc, kind_x, y, k_kind_width, k_line});
+    out.push_back({control::instance_zip, k_kind_option_x, y, k_first_option_width, k_line});
     out.push_back(
-        {control::download_server_jar, k_field_x + 40, y, right - k_field_x - 40, k_line});
-    y += k_row + 10;
-    out.push_back({control::loader_label, k_margin, y + 4, k_label_width, 18});
-    out.push_back({control::loader_fabric, k_field_x, y, 110, k_line});
-    out.push_back({control::loader_quilt, k_field_x + 120, y, 110, k_line});
-    y += k_row + 2;
-    out.push_back({control::game_version_label, k_margin, y + 4, k_label_width, 18});
-    out.push_back({control::game_version, k_field_x, y, 140, 240});
-    out.push_back({control::show_snapshots, k_field_x + 150, y, right - k_field_x - 150, k_line});
-    y += k_row + 2;
-    out.push_back({control::loader_version_label, k_margin, y + 4, k_label_width, 18});
-    out.push_back({control::loader_version, k_field_x, y, 140, 240});
+        {control::instance_folder, k_second_option_x, y, k_right - k_second_option_x, k_line});
+    y += k_option_row;
+    out.push_back({control::kind_server, kind_x, y, k_kind_width, k_line});
     out.push_back(
-        {control::show_all_loader_versions, k_field_x + 150, y, right - k_field_x - 150, k_line});
-    y += k_row + 2;
-    out.push_back({control::folder_label, k_margin, y + 4, k_label_width, 18});
-    out.push_back({control::folder, k_field_x, y, right - k_field_x - 104, k_line});
-    out.push_back({control::browse, right - 96, y - 1, 96, k_line + 2});
-    y += k_row + 10;
+        {control::download_server_jar, k_kind_option_x, y, k_right - k_kind_option_x, k_line});
+    y += k_row + k_section_gap;
+    // Labelled fields.
+    const auto label = [&](int id, int x = k_margin, int width = k_label_width) {
+        out.push_back({id, x, y + k_label_drop, width, k_label_height});
+    };
+    label(control::loader_label);
+    out.push_back({control::loader_fabric, k_field_x, y, k_loader_width, k_line});
+    out.push_back({control::loader_quilt, k_second_loader_x, y, k_loader_width, k_line});
+    y += k_field_row;
+    label(control::game_version_label);
+    out.push_back({control::game_version, k_field_x, y, k_combo_width, k_combo_list_height});
+    out.push_back(
+        {control::show_snapshots, k_beside_combo_x, y, k_right - k_beside_combo_x, k_line});
+    y += k_field_row;
+    label(control::loader_version_label);
+    out.push_back({control::loader_version, k_field_x, y, k_combo_width, k_combo_list_height});
+    out.push_back({control::show_all_loader_versions, k_beside_combo_x, y,
+                   k_right - k_beside_combo_x, k_line});
+    y += k_field_row;
+    label(control::folder_label);
+    out.push_back({control::folder, k_field_x, y,
+                   k_right - k_field_x - k_browse_width - k_browse_gap, k_line});
+    // The push button stands out one DIP beyond the edit box above and below.
+    out.push_back({control::browse, k_right - k_browse_width, y - 1, k_browse_width, k_line + 2});
+    y += k_row + k_section_gap;
+    // The advanced group.
     const int group_top = y;
-    y += 22;
-    out.push_back({control::generation_label, k_margin + 10, y + 4, k_label_width - 10, 18});
-    out.push_back({control::generation, k_field_x, y, 140, 240});
-    y += k_row + 2;
-    out.push_back({control::include_plix, k_margin + 10, y, full - 20, k_line});
-    y += k_row - 2;
-    out.push_back({control::create_profile, k_margin + 10, y, full - 20, k_line});
-    y += k_row + 4;
-    out.push_back({control::advanced, k_margin, group_top, full, y - group_top});
-    y += 12;
-    out.push_back({control::progress, k_margin, y, full, 18});
-    y += 26;
-    out.push_back({control::status, k_margin, y, full, 52});
-    y += 56;
-    out.push_back({control::error, k_margin, y, full, 64});
-    y += 72;
-    out.push_back({control::retry, k_margin, y, 120, 28});
-    out.push_back({control::open_folder, k_margin, y, 160, 28});
-    out.push_back({control::install, right - 120, y, 120, 28});
-    height = y + 28 + k_margin;
+    const int inset_x = k_margin + k_group_inset;
+    y += k_group_caption;
+    label(control::generation_label, inset_x, k_label_width - k_group_inset);
+    out.push_back({control::generation, k_field_x, y, k_combo_width, k_combo_list_height});
+    y += k_field_row;
+    out.push_back({control::include_plix, inset_x, y, k_full - 2 * k_group_inset, k_line});
+    y += k_option_row;
+    out.push_back({control::create_profile, inset_x, y, k_full - 2 * k_group_inset, k_line});
+    y += k_row + k_group_foot;
+    out.push_back({control::advanced, k_margin, group_top, k_full, y - group_top});
+    y += k_after_group;
+    // Status and buttons.
+    out.push_back({control::progress, k_margin, y, k_full, k_progress_height});
+    y += k_progress_height + k_foot_gap;
+    out.push_back({control::status, k_margin, y, k_full, k_status_height});
+    y += k_status_height + k_status_gap;
+    out.push_back({control::error, k_margin, y, k_full, k_error_height});
+    y += k_error_height + k_foot_gap;
+    out.push_back({control::retry, k_margin, y, k_button_width, k_button_height});
+    out.push_back({control::open_folder, k_margin, y, k_open_folder_width, k_button_height});
+    out.push_back({control::install, k_right - k_button_width, y, k_button_width, k_button_height});
+    height = y + k_button_height + k_margin;
     return out;
 }
 
@@ -403,95 +569,24 @@ void Window::command(int id, int code) {
     if (m_refreshing) {
         return;
     }
-    Work work = Work::none;
     switch (id) {
         case control::close:
             DestroyWindow(m_window);
             return;
-        case control::install:
-            work = m_form.install();
-            break;
-        case control::retry:
-            work = m_form.retry();
-            break;
-        case control::browse:
-            browse();
-            break;
         case control::open_folder:
             open_folder();
             return;
-        case control::kind_client:
-        case control::kind_mmc:
-        case control::kind_server:
-            work = m_form.set_kind(id == control::kind_client ? ui::InstallKind::client
-                                   : id == control::kind_mmc  ? ui::InstallKind::mmc
-                                                              : ui::InstallKind::server);
-            break;
-        case control::instance_zip:
-        case control::instance_folder:
-            work = m_form.set_instance_form(id == control::instance_zip ? InstanceForm::zip
-                                                                        : InstanceForm::folder);
-            break;
-        case control::download_server_jar:
-            work = m_form.set_download_server_jar(checked(id));
-            break;
-        case control::loader_fabric:
-        case control::loader_quilt:
-            work = m_form.set_loader(id == control::loader_fabric ? net::LoaderType::fabric
-                                                                  : net::LoaderType::quilt);
-            break;
-        case control::game_version:
-            if (code != CBN_SELCHANGE) {
-                return;
-            }
-            work = m_form.set_game_version(combo_text(id));
-            break;
-        case control::show_snapshots:
-            work = m_form.set_show_snapshots(checked(id));
-            break;
-        case control::loader_version:
-            if (code != CBN_SELCHANGE) {
-                return;
-            }
-            work = m_form.set_loader_version(combo_text(id));
-            break;
-        case control::show_all_loader_versions:
-            work = m_form.set_show_all_loader_versions(checked(id));
-            break;
-        case control::generation: {
-            if (code != CBN_SELCHANGE) {
-                return;
-            }
-            const auto index = SendMessageW(item(id), CB_GETCURSEL, 0, 0);
-            const auto choices = m_form.generation_choices();
-            if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) {
-                return;
-            }
-            work = m_form.set_generation(choices[static_cast<std::size_t>(index)]);
-            break;
-        }
-        case control::include_plix:
-            work = m_form.set_include_plix(checked(id));
-            break;
-        case control::create_profile:
-            work = m_form.set_create_profile(checked(id));
-            break;
-        case control::folder: {
-            if (code != EN_CHANGE) {
-                return;
-            }
-            const int length = GetWindowTextLengthW(item(id));
-            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-            GetWindowTextW(item(id), text.data(), length + 1);
-            text.resize(static_cast<std::size_t>(length));
-            work = m_form.set_dir(util::narrow(text));
-            break;
-        }
-        default:
+        case control::browse:
+            browse();
+            refresh();
             return;
+        default:
+            break;
     }
-    perform(work);
-    refresh();
+    if (const Binding* binding = binding_of(id, code)) {
+        perform(binding->apply(m_form, item(id)));
+        refresh();
+    }
 }
 
 void Window::perform(Work work) {
@@ -547,31 +642,29 @@ void Window::focus_next() {
 }
 
 void Window::browse() {
-    IFileOpenDialog* dialog = nullptr;
+    ComRef<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&dialog)))) {
+                                IID_PPV_ARGS(dialog.put())))) {
         return;
     }
     DWORD options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
     dialog->SetTitle(util::widen(i18n::translate("gui.info.choose_folder")).c_str());
-    IShellItem* start = nullptr;
+    ComRef<IShellItem> start;
     if (SUCCEEDED(SHCreateItemFromParsingName(util::widen(m_form.dir()).c_str(), nullptr,
-                                              IID_PPV_ARGS(&start)))) {
-        dialog->SetFolder(start);
-        start->Release();
+                                              IID_PPV_ARGS(start.put())))) {
+        dialog->SetFolder(start.get());
     }
-    IShellItem* chosen = nullptr;
-    if (SUCCEEDED(dialog->Show(m_window)) && SUCCEEDED(dialog->GetResult(&chosen))) {
-        PWSTR path = nullptr;
-        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-            m_form.set_dir(util::narrow(path));
-            CoTaskMemFree(path);
-        }
-        chosen->Release();
+    ComRef<IShellItem> chosen;
+    if (FAILED(dialog->Show(m_window)) || FAILED(dialog->GetResult(chosen.put()))) {
+        return;
     }
-    dialog->Release();
+    PWSTR path = nullptr;
+    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        const ShellText owned(path);
+        m_form.set_dir(util::narrow(owned.get()));
+    }
 }
 
 void Window::open_folder() {
@@ -606,24 +699,6 @@ void Window::check(int id, bool on) {
     SendMessageW(item(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool Window::checked(int id) const {
-    return SendMessageW(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-std::string Window::combo_text(int id) const {
-    HWND combo = item(id);
-    const auto index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index < 0) {
-        return {};
-    }
-    const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return util::narrow(text);
-}
-
 template <typename List, typename Item>
 int index_in(const List& list, const Item& wanted) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -644,10 +719,16 @@ std::vector<std::wstring> widened(const std::vector<std::string>& texts) {
 
 void Window::refresh() {
     m_refreshing = true;
-    const Choices& c = m_form.choices();
-    const bool editable = m_form.editable();
-    const Phase phase = m_form.phase();
+    refresh_ticks();
+    refresh_lists();
+    refresh_folder();
+    refresh_enabled_and_visible();
+    refresh_status();
+    m_refreshing = false;
+}
 
+void Window::refresh_ticks() {
+    const Choices& c = m_form.choices();
     check(control::kind_client, c.kind == ui::InstallKind::client);
     check(control::kind_mmc, c.kind == ui::InstallKind::mmc);
     check(control::kind_server, c.kind == ui::InstallKind::server);
@@ -660,33 +741,30 @@ void Window::refresh() {
     check(control::show_all_loader_versions, c.show_all_loader_versions);
     check(control::include_plix, c.include_plix);
     check(control::create_profile, c.create_profile);
+}
 
+void Window::refresh_lists() {
+    const Choices& c = m_form.choices();
     const auto games = m_form.game_version_choices();
     fill_combo(control::game_version, widened(games), index_in(games, c.game_version));
     const auto loaders = m_form.loader_version_choices();
     fill_combo(control::loader_version, widened(loaders), index_in(loaders, c.loader_version));
-    std::vector<std::wstring> generation_texts;
-    for (const net::Generation& generation : m_form.generation_choices()) {
-        generation_texts.push_back(
-            generation ? std::to_wstring(*generation)
-                       : util::widen(i18n::translate(
-                             "gui.info.generation_stable",
-                             {{"generation", std::to_string(m_form.stable_generation())}})));
-    }
-    fill_combo(control::generation, generation_texts,
+    fill_combo(control::generation, widened(m_form.generation_labels()),
                index_in(m_form.generation_choices(), c.generation));
+}
 
+void Window::refresh_folder() {
+    // Only a different text is written: writing the same one would move the caret the player
+    // is typing at.
     const std::wstring dir = util::widen(m_form.dir());
-    if (dir != [&] {
-            const int length = GetWindowTextLengthW(item(control::folder));
-            std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-            GetWindowTextW(item(control::folder), text.data(), length + 1);
-            text.resize(static_cast<std::size_t>(length));
-            return text;
-        }()) {
+    if (dir != text_in(item(control::folder))) {
         SetWindowTextW(item(control::folder), dir.c_str());
     }
+}
 
+void Window::refresh_enabled_and_visible() {
+    const Choices& c = m_form.choices();
+    const bool editable = m_form.editable();
     for (int id :
          {control::kind_client, control::kind_mmc, control::kind_server, control::instance_zip,
           control::instance_folder, control::download_server_jar, control::loader_fabric,
@@ -695,14 +773,17 @@ void Window::refresh() {
           control::browse, control::include_plix}) {
         enable(id, editable);
     }
-    enable(control::generation,
-           (editable || phase == Phase::load_failed) && !m_form.generation_choices().empty());
+    enable(control::generation, (editable || m_form.phase() == Phase::load_failed) &&
+                                    !m_form.generation_choices().empty());
     enable(control::create_profile, editable && c.kind == ui::InstallKind::client);
     show(control::instance_zip, c.kind == ui::InstallKind::mmc);
     show(control::instance_folder, c.kind == ui::InstallKind::mmc);
     show(control::download_server_jar, c.kind == ui::InstallKind::server);
     enable(control::install, m_form.can_install());
+}
 
+void Window::refresh_status() {
+    const Phase phase = m_form.phase();
     SendMessageW(item(control::progress), PBM_SETPOS,
                  static_cast<WPARAM>(m_form.progress_percent()), 0);
     show(control::progress, phase == Phase::installing || phase == Phase::done);
@@ -711,7 +792,6 @@ void Window::refresh() {
     show(control::error, !m_form.error().empty());
     show(control::retry, phase == Phase::load_failed);
     show(control::open_folder, phase == Phase::done);
-    m_refreshing = false;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace expect = testing::client;
 using Json = nlohmann::ordered_json;
 using testing::read_file;
+using testing::tree;
 
 constexpr std::string_view k_profile_path =
     "/v3/versions/gen2/fabric-loader/1.8.9/0.16.5/profile/json";
@@ -31,17 +32,6 @@ constexpr std::string_view k_plix_path = "/api/maven/latest/file/releases/net/pe
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << status.error().message();
-}
-
-// Every file below `root`, as "relative/path", sorted.
-std::vector<std::string> tree(const fs::path& root) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        found.push_back(fs::relative(entry.path(), root).generic_string() +
-                        (entry.is_directory() ? "/" : ""));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 class ClientInstallTest : public ::testing::Test {
@@ -62,7 +52,8 @@ class ClientInstallTest : public ::testing::Test {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
         const Status result = client::install(sender, m_inputs, dir, profile, plix);
         m_progress.clear();
-        while (auto update = receiver.try_recv()) {
+        sender.close();
+        while (auto update = receiver.recv()) {
             m_progress.push_back(std::move(*update));
         }
         return result;

@@ -172,7 +172,8 @@ class PrismPackInstall : public ::testing::Test {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
         Status status = prism_pack::install(sender, in, output_dir(), copy, zip, plix);
         m_progress.clear();
-        while (auto update = receiver.try_recv()) {
+        sender.close();
+        while (auto update = receiver.recv()) {
             m_progress.push_back(std::move(*update));
         }
         return status;

@@ -130,7 +130,8 @@ class ServerInstall : public ::testing::Test {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
         Status status = install_path(sender, inputs, m_dir, download, plix);
         m_updates.clear();
-        while (auto update = receiver.try_recv()) {
+        sender.close();
+        while (auto update = receiver.recv()) {
             m_updates.push_back(std::move(*update));
         }
         return status;

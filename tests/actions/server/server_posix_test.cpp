@@ -109,7 +109,8 @@ class ServerRun : public ::testing::Test {
                                       dir, IncludePlix::no, java, args);
         util::join_background();
         m_updates.clear();
-        while (auto update = receiver.try_recv()) {
+        sender.close();
+        while (auto update = receiver.recv()) {
             m_updates.push_back(std::move(*update));
         }
         return result;
@@ -255,7 +256,8 @@ TEST_F(ServerRun, PlainInstallReportsTheDirectoryAsTyped) {
                           DownloadMinecraft::no, IncludePlix::no);
     ASSERT_TRUE(status) << status.error().message();
     std::optional<ProgressUpdate> last;
-    while (auto update = receiver.try_recv()) {
+    sender.close();
+    while (auto update = receiver.recv()) {
         last = std::move(update);
     }
     ASSERT_TRUE(last);

@@ -28,19 +28,6 @@ constexpr std::string_view k_store_file = "launcher_profiles_microsoft_store.jso
 constexpr std::string_view k_plain_file = "launcher_profiles.json";
 constexpr std::string_view k_plix_path = "/api/maven/latest/file/releases/net/pellaromc/plix";
 
-std::vector<std::string> tree(const fs::path& root) {
-    std::vector<std::string> found;
-    if (!fs::exists(root)) {
-        return found;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        found.push_back(fs::relative(entry.path(), root).generic_string() +
-                        (entry.is_directory() ? "/" : ""));
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 class ClientInstall : public ::testing::Test {
   protected:
     // One service for the suite: stopping one waits for its idle connections to time out.

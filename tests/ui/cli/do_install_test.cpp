@@ -92,11 +92,14 @@ TEST_F(DoInstallTest, ServerSideResolvesTheServerMapping) {
                               {"dir", (m_temp / "server").string()},
                               {"loader-type", "fabric"},
                               {"loader-version", "latest"}});
-    (void)do_install(top_with("server", server), sender);
+    auto result = do_install(top_with("server", server), sender);
+    const std::string profile =
+        "/v3/versions/fabric-loader/b1.7.3-server/0.17.0-beta.1/server/json";
     const auto requests = m_service.requests();
-    EXPECT_NE(std::find(requests.begin(), requests.end(),
-                        "/v3/versions/fabric-loader/b1.7.3-server/0.17.0-beta.1/server/json"),
-              requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), profile), requests.end());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(*result, actions::InstallationResult::installed);
+    EXPECT_TRUE(std::filesystem::exists(m_temp / "server" / "fabric-server-launch.jar"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -59,11 +60,42 @@ TEST_F(BackgroundTest, LoadingAsksWhatTheListingsAsk) {
     EXPECT_FALSE(offer->minecraft.versions.empty());
     EXPECT_EQ(offer->loader_versions.size(), 2U);
     EXPECT_GE(offer->generations.latest, offer->generations.stable);
-    EXPECT_EQ(
-        m_service.requests(),
-        (std::vector<std::string>{"/v3/versions/intermediary_generations",
-                                  "/mc-versions/version_manifest.json", "/v3/versions/intermediary",
-                                  "/v3/versions/fabric-loader", "/v3/versions/quilt-loader"}));
+    // Made side by side: in any order.
+    auto requests = m_service.requests();
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{
+                            "/mc-versions/version_manifest.json", "/v3/versions/fabric-loader",
+                            "/v3/versions/intermediary", "/v3/versions/intermediary_generations",
+                            "/v3/versions/quilt-loader"}));
+}
+
+TEST_F(BackgroundTest, LoadingAsksForEveryListAtOnce) {
+    // Every answer takes this long: one after the other, the last request would come four
+    // delays after the first.
+    const auto delay = std::chrono::milliseconds(1500);
+    m_service.set_delay(delay);
+    start_loading(std::nullopt, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    ASSERT_TRUE(std::get<Result<Offer>>(events.front()));
+    const auto times = m_service.request_times_ms();
+    ASSERT_EQ(times.size(), 5U);
+    const auto [first, last] = std::minmax_element(times.begin(), times.end());
+    EXPECT_LT(*last - *first, static_cast<double>(delay.count()));
+}
+
+TEST_F(BackgroundTest, TheFirstFailureInTheListsOrderIsReported) {
+    // Two lists fail; whichever ends first, the manifest's failure (the manifest comes before
+    // the loader lists) is the one reported.
+    m_service.fault("/v3/versions/fabric-loader", testing::Fault::error_status);
+    m_service.fault("/mc-versions/version_manifest.json", testing::Fault::error_status);
+    start_loading(std::nullopt, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& offer = std::get<Result<Offer>>(events.front());
+    ASSERT_FALSE(offer);
+    EXPECT_NE(offer.error().message().find("/mc-versions/version_manifest.json"), std::string::npos)
+        << offer.error().message();
 }
 
 TEST_F(BackgroundTest, AServiceThatIsDownFailsTheLoading) {

@@ -47,7 +47,7 @@ Offer small_offer() {
     return offer;
 }
 
-DefaultFolders folders() {
+ui::DefaultFolders folders() {
     return {"/home/p/.minecraft", "/home/p/Desktop", "/home/p/Desktop/server"};
 }
 
@@ -63,17 +63,59 @@ Result<actions::InstallationResult> failure(std::string message) {
     return std::unexpected(InstallerError(std::move(message)));
 }
 
-struct Step {
-    std::string name;
-    std::function<Work(InstallerForm&)> act;
-    Phase phase;
-    Work work;
-};
-
-Work none_after(const std::function<void(InstallerForm&)>& act, InstallerForm& form) {
-    act(form);
+// The player's actions and the work's outcomes, by name, so that the table below reads as the
+// story it tells. An outcome starts no work of its own.
+Work open_window(InstallerForm& f) {
+    return f.open();
+}
+Work press_install(InstallerForm& f) {
+    return f.install();
+}
+Work press_retry(InstallerForm& f) {
+    return f.retry();
+}
+Work choose_client(InstallerForm& f) {
+    return f.set_kind(InstallKind::client);
+}
+Work choose_mmc(InstallerForm& f) {
+    return f.set_kind(InstallKind::mmc);
+}
+Work choose_server(InstallerForm& f) {
+    return f.set_kind(InstallKind::server);
+}
+Work choose_generation_2(InstallerForm& f) {
+    return f.set_generation(2U);
+}
+Work choose_stable_generation(InstallerForm& f) {
+    return f.set_generation(std::nullopt);
+}
+Work offer_arrives(InstallerForm& f) {
+    f.offer_loaded(small_offer());
     return Work::none;
 }
+Work offer_fails(InstallerForm& f) {
+    f.offer_loaded(fail("offline"));
+    return Work::none;
+}
+Work progress_arrives(InstallerForm& f) {
+    f.progress({0.4F, "Fetching"});
+    return Work::none;
+}
+Work install_succeeds(InstallerForm& f) {
+    f.install_finished(actions::InstallationResult::installed);
+    return Work::none;
+}
+Work install_fails(InstallerForm& f) {
+    f.install_finished(failure("disk full"));
+    return Work::none;
+}
+
+struct Step {
+    std::string name;
+    Work (*act)(InstallerForm&);
+    Phase phase;  // where the form stands after the step
+    Work work;    // what the step asks the view to start
+};
 
 void run_steps(InstallerForm& form, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
@@ -85,79 +127,29 @@ void run_steps(InstallerForm& form, const std::vector<Step>& steps) {
 
 TEST(InstallerForm, PhasesFollowLoadingInstallingAndTheirOutcomes) {
     const std::vector<Step> steps = {
-        {"open", [](InstallerForm& f) { return f.open(); }, Phase::loading, Work::load_offer},
-        {"install while loading", [](InstallerForm& f) { return f.install(); }, Phase::loading,
-         Work::none},
-        {"kind while loading", [](InstallerForm& f) { return f.set_kind(InstallKind::server); },
-         Phase::loading, Work::none},
-        {"load fails",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.offer_loaded(fail("offline")); }, f);
-         },
-         Phase::load_failed, Work::none},
-        {"install without an offer", [](InstallerForm& f) { return f.install(); },
-         Phase::load_failed, Work::none},
-        {"retry", [](InstallerForm& f) { return f.retry(); }, Phase::loading, Work::load_offer},
-        {"loaded",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.offer_loaded(small_offer()); }, f);
-         },
-         Phase::ready, Work::none},
-        {"retry when nothing failed", [](InstallerForm& f) { return f.retry(); }, Phase::ready,
-         Work::none},
-        {"install", [](InstallerForm& f) { return f.install(); }, Phase::installing, Work::install},
-        {"install twice", [](InstallerForm& f) { return f.install(); }, Phase::installing,
-         Work::none},
-        {"generation while installing", [](InstallerForm& f) { return f.set_generation(2U); },
-         Phase::installing, Work::none},
-        {"late offer while installing",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.offer_loaded(fail("late")); }, f);
-         },
-         Phase::installing, Work::none},
-        {"progress",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.progress({0.4F, "Fetching"}); }, f);
-         },
-         Phase::installing, Work::none},
-        {"installed",
-         [](InstallerForm& f) {
-             return none_after(
-                 [](InstallerForm& g) {
-                     g.install_finished(actions::InstallationResult::installed);
-                 },
-                 f);
-         },
-         Phase::done, Work::none},
-        {"a change after success", [](InstallerForm& f) { return f.set_kind(InstallKind::mmc); },
-         Phase::ready, Work::none},
-        {"install again", [](InstallerForm& f) { return f.install(); }, Phase::installing,
-         Work::install},
-        {"install fails",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.install_finished(failure("disk full")); },
-                               f);
-         },
-         Phase::failed, Work::none},
-        {"install after a failure", [](InstallerForm& f) { return f.install(); }, Phase::installing,
-         Work::install},
-        {"fails again",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.install_finished(failure("again")); }, f);
-         },
-         Phase::failed, Work::none},
-        {"another generation", [](InstallerForm& f) { return f.set_generation(2U); },
-         Phase::loading, Work::load_offer},
-        {"that generation cannot be loaded",
-         [](InstallerForm& f) {
-             return none_after([](InstallerForm& g) { g.offer_loaded(fail("404")); }, f);
-         },
-         Phase::load_failed, Work::none},
-        {"other choices wait for the lists",
-         [](InstallerForm& f) { return f.set_kind(InstallKind::client); }, Phase::load_failed,
-         Work::none},
-        {"back to the stable generation",
-         [](InstallerForm& f) { return f.set_generation(std::nullopt); }, Phase::loading,
+        {"open", open_window, Phase::loading, Work::load_offer},
+        {"install while loading", press_install, Phase::loading, Work::none},
+        {"kind while loading", choose_server, Phase::loading, Work::none},
+        {"load fails", offer_fails, Phase::load_failed, Work::none},
+        {"install without an offer", press_install, Phase::load_failed, Work::none},
+        {"retry", press_retry, Phase::loading, Work::load_offer},
+        {"loaded", offer_arrives, Phase::ready, Work::none},
+        {"retry when nothing failed", press_retry, Phase::ready, Work::none},
+        {"install", press_install, Phase::installing, Work::install},
+        {"install twice", press_install, Phase::installing, Work::none},
+        {"generation while installing", choose_generation_2, Phase::installing, Work::none},
+        {"late offer while installing", offer_fails, Phase::installing, Work::none},
+        {"progress", progress_arrives, Phase::installing, Work::none},
+        {"installed", install_succeeds, Phase::done, Work::none},
+        {"a change after success", choose_mmc, Phase::ready, Work::none},
+        {"install again", press_install, Phase::installing, Work::install},
+        {"install fails", install_fails, Phase::failed, Work::none},
+        {"install after a failure", press_install, Phase::installing, Work::install},
+        {"fails again", install_fails, Phase::failed, Work::none},
+        {"another generation", choose_generation_2, Phase::loading, Work::load_offer},
+        {"that generation cannot be loaded", offer_fails, Phase::load_failed, Work::none},
+        {"other choices wait for the lists", choose_client, Phase::load_failed, Work::none},
+        {"back to the stable generation", choose_stable_generation, Phase::loading,
          Work::load_offer},
     };
     InstallerForm form(folders());
@@ -189,6 +181,28 @@ TEST(InstallerForm, ChoicesStartAtTheDefaultsOfTheOffer) {
     EXPECT_TRUE(c.download_server_jar);
     EXPECT_EQ(form.dir(), "/home/p/.minecraft");
     EXPECT_TRUE(form.can_install());
+}
+
+TEST(InstallerForm, GenerationLabelsNameTheStableOneByItsNumber) {
+    InstallerForm loading(folders());
+    loading.open();
+    EXPECT_TRUE(loading.generation_labels().empty());
+
+    struct Case {
+        std::string locale;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"en", {"Stable (2)", "1", "2", "3"}},
+        {"de", {"Stabil (2)", "1", "2", "3"}},
+    };
+    const InstallerForm form = ready_form();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        i18n::set_locale(c.locale);
+        EXPECT_EQ(form.generation_labels(), c.want);
+    }
+    i18n::set_locale("en");
 }
 
 TEST(InstallerForm, ListsFollowTheSideAndTheFilters) {

@@ -477,37 +477,55 @@ std::string fish_rules(const CommandDoc& top) {
     return out;
 }
 
+// --- bash and zsh: one script, in the syntax of each
+
+struct CaseShell {
+    std::string_view first_lines;  // up to the generated note
+    std::string_view prefix;       // of the script's function names
+    std::string_view indent;       // of a case statement inside a function
+    const CaseStyle& style;
+    std::string (*lists)(const CommandDoc& top);
+    std::string_view main;
+};
+
+constexpr CaseShell k_bash = {"# bash completion for pellaro-installer\n# ",
+                              "_pellaro_installer",
+                              "    ",
+                              k_bash_style,
+                              bash_lists,
+                              k_bash_main};
+constexpr CaseShell k_zsh = {
+    "#compdef pellaro-installer\n# zsh completion for pellaro-installer\n# ",
+    "_pellaro-installer",
+    "  ",
+    k_zsh_style,
+    zsh_lists,
+    k_zsh_main};
+
+std::string case_shell_completion(const CommandDoc& top, const CaseShell& shell) {
+    const std::string prefix(shell.prefix);
+    const std::string indent(shell.indent);
+    return std::string(shell.first_lines) + std::string(k_generated_note) +
+           "\n\n"
+           "# Sets REPLY to the command that word $2 selects below command $1, or to nothing.\n" +
+           prefix + "_command() {\n" + indent + "case \"$1|$2\" in\n" +
+           command_cases(top, shell.style) + indent +
+           "esac\n}\n\n"
+           "# Sets REPLY to \"ID KIND\" for option $2 of command $1 (KIND: flag, directory, "
+           "file,\n# text or words:VALUES), or to nothing.\n" +
+           prefix + "_option() {\n" + indent + "case \"$1|$2\" in\n" +
+           option_cases(top, shell.style) + indent + "esac\n}\n\n" + shell.lists(top) +
+           fill(std::string(shell.main), quoted(help_key(top)));
+}
+
 }  // namespace
 
 std::string bash_completion(const CommandDoc& top) {
-    const std::string help = quoted(help_key(top));
-    return "# bash completion for pellaro-installer\n# " + std::string(k_generated_note) +
-           "\n\n"
-           "# Sets REPLY to the command that word $2 selects below command $1, or to nothing.\n"
-           "_pellaro_installer_command() {\n    case \"$1|$2\" in\n" +
-           command_cases(top, k_bash_style) +
-           "    esac\n}\n\n"
-           "# Sets REPLY to \"ID KIND\" for option $2 of command $1 (KIND: flag, directory, "
-           "file,\n# text or words:VALUES), or to nothing.\n"
-           "_pellaro_installer_option() {\n    case \"$1|$2\" in\n" +
-           option_cases(top, k_bash_style) + "    esac\n}\n\n" + bash_lists(top) +
-           fill(std::string(k_bash_main), help);
+    return case_shell_completion(top, k_bash);
 }
 
 std::string zsh_completion(const CommandDoc& top) {
-    const std::string help = quoted(help_key(top));
-    return "#compdef pellaro-installer\n# zsh completion for pellaro-installer\n# " +
-           std::string(k_generated_note) +
-           "\n\n"
-           "# Sets REPLY to the command that word $2 selects below command $1, or to nothing.\n"
-           "_pellaro-installer_command() {\n  case \"$1|$2\" in\n" +
-           command_cases(top, k_zsh_style) +
-           "  esac\n}\n\n"
-           "# Sets REPLY to \"ID KIND\" for option $2 of command $1 (KIND: flag, directory, "
-           "file,\n# text or words:VALUES), or to nothing.\n"
-           "_pellaro-installer_option() {\n  case \"$1|$2\" in\n" +
-           option_cases(top, k_zsh_style) + "  esac\n}\n\n" + zsh_lists(top) +
-           fill(std::string(k_zsh_main), help);
+    return case_shell_completion(top, k_zsh);
 }
 
 std::string fish_completion(const CommandDoc& top) {

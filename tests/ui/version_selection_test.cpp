@@ -1,20 +1,49 @@
-#include "ui/cli/version_selection.hpp"
+// The version selection and the list rules that both front ends share.
+#include "ui/version_selection.hpp"
 
 #include <gtest/gtest.h>
 
 #include "ui/cli/metadata_fixture.hpp"
 
-namespace pellaro::cli {
+namespace pellaro::ui {
 namespace {
 
 using net::meta::Side;
 
-class VersionSelectionTest : public test::MetadataTest {
+class VersionSelectionTest : public cli::test::MetadataTest {
   protected:
     Result<ChosenVersion> choose(const std::string& typed, Side side) {
-        return get_minecraft_version(command({{"minecraft-version", typed}}), side);
+        return get_minecraft_version(typed, std::nullopt, side);
     }
 };
+
+net::MinecraftVersion game(std::string id, std::string type) {
+    net::MinecraftVersion version;
+    version.id = std::move(id);
+    version.type = std::move(type);
+    return version;
+}
+
+net::LoaderVersion loader(std::string version) {
+    net::LoaderVersion entry;
+    entry.version = std::move(version);
+    return entry;
+}
+
+// Supported versions of every type, some mapped for one side only.
+MinecraftInformation mixed_information() {
+    MinecraftInformation information;
+    information.versions = {game("1.14.4", "release"),      game("18w50a", "snapshot"),
+                            game("1.9-pending", "pending"), game("1.3.2", "release"),
+                            game("1.2.5", "release"),       game("b1.7.3", "old_beta")};
+    for (const char* key :
+         {"1.14.4", "18w50a", "1.9-pending", "1.3.2-client", "1.2.5-server", "b1.7.3-server"}) {
+        net::IntermediaryVersion intermediary;
+        intermediary.version = key;
+        information.intermediary_versions.emplace(key, intermediary);
+    }
+    return information;
+}
 
 TEST_F(VersionSelectionTest, SupportedVersionsKeepManifestOrder) {
     serve_manifest({{"1.14.4", "release"},
@@ -117,8 +146,7 @@ TEST_F(VersionSelectionTest, SideDecidesBetweenSeparateMappings) {
 TEST_F(VersionSelectionTest, GenerationSelectsItsEndpoints) {
     serve_manifest({{"1.7.10", "release"}}, "gen3/");
     serve_intermediary({"1.7.10"}, "gen3/");
-    auto chosen = get_minecraft_version(command({{"minecraft-version", "1.7.10"}, {"gen", "3"}}),
-                                        Side::client);
+    auto chosen = get_minecraft_version("1.7.10", 3U, Side::client);
     ASSERT_TRUE(chosen) << chosen.error().message();
     EXPECT_EQ(m_service.requests(),
               (std::vector<std::string>{"/mc-versions/gen3/version_manifest.json",
@@ -153,9 +181,7 @@ TEST(LoaderType, IgnoresAsciiCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        Matches matches;
-        matches.values["loader-type"] = c.typed;
-        auto type = get_loader_type(matches);
+        auto type = parse_loader_type(c.typed);
         if (c.want) {
             ASSERT_TRUE(type);
             EXPECT_EQ(*type, *c.want);
@@ -167,11 +193,6 @@ TEST(LoaderType, IgnoresAsciiCase) {
 }
 
 TEST(LoaderVersion, LatestIsTheFirstListedAndOthersMatchExactly) {
-    auto loader = [](std::string version) {
-        net::LoaderVersion v;
-        v.version = std::move(version);
-        return v;
-    };
     const std::vector<net::LoaderVersion> listed = {loader("0.17.0-beta.1"), loader("0.16.5"),
                                                     loader("0.16.4")};
     struct Case {
@@ -189,12 +210,98 @@ TEST(LoaderVersion, LatestIsTheFirstListedAndOthersMatchExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
-        Matches matches;
-        matches.values["loader-version"] = c.asked;
-        auto chosen = get_loader_version(matches, c.versions);
+        auto chosen = get_loader_version(c.asked, c.versions);
         EXPECT_EQ(chosen ? chosen->version : chosen.error().message(), c.want);
     }
 }
 
+TEST(GameVersionLists, FilterAndSideDecideWhatIsListed) {
+    struct Case {
+        std::string name;
+        GameVersionFilter filter;
+        std::optional<Side> side;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"releases of any side", {}, std::nullopt, {"1.14.4", "1.3.2", "1.2.5"}},
+        {"snapshots", {true, false}, std::nullopt, {"1.14.4", "18w50a", "1.3.2", "1.2.5"}},
+        {"historical", {false, true}, std::nullopt, {"1.14.4", "1.3.2", "1.2.5", "b1.7.3"}},
+        {"every type",
+         k_every_game_version,
+         std::nullopt,
+         {"1.14.4", "18w50a", "1.9-pending", "1.3.2", "1.2.5", "b1.7.3"}},
+        {"releases for the client", {}, Side::client, {"1.14.4", "1.3.2"}},
+        {"releases for the server", {}, Side::server, {"1.14.4", "1.2.5"}},
+        {"every type for the server",
+         k_every_game_version,
+         Side::server,
+         {"1.14.4", "18w50a", "1.9-pending", "1.2.5", "b1.7.3"}},
+    };
+    const MinecraftInformation information = mixed_information();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(game_version_ids(information, c.filter, c.side), c.want);
+    }
+}
+
+TEST(GameVersionLists, MappingForASideIsThePlainOneElseTheSidesOwn) {
+    const MinecraftInformation information = mixed_information();
+    struct Case {
+        std::string id;
+        Side side;
+        std::string want;  // the mapping's version; empty: none
+    };
+    const Case cases[] = {
+        {"1.14.4", Side::server, "1.14.4"}, {"1.3.2", Side::client, "1.3.2-client"},
+        {"1.3.2", Side::server, ""},        {"1.2.5", Side::server, "1.2.5-server"},
+        {"1.2.5", Side::client, ""},        {"1.8.9", Side::client, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const net::IntermediaryVersion* found = intermediary_for(information, c.id, c.side);
+        EXPECT_EQ(found != nullptr ? found->version : std::string(), c.want);
+    }
+}
+
+TEST(LoaderVersionLists, StableOnesUnlessBetasAndAllWhenNoneIsStable) {
+    const std::vector<net::LoaderVersion> mixed = {loader("0.17.0-beta.1"), loader("0.16.5"),
+                                                   loader("0.16.4")};
+    const std::vector<net::LoaderVersion> betas_only = {loader("0.2.0-beta.2"),
+                                                        loader("0.1.0-beta.1")};
+    struct Case {
+        std::string name;
+        std::vector<net::LoaderVersion> versions;
+        Betas betas;
+        std::vector<std::string> shown;    // what a listing shows
+        std::vector<std::string> offered;  // what a player can choose from
+    };
+    const Case cases[] = {
+        {"stable ones", mixed, Betas::hidden, {"0.16.5", "0.16.4"}, {"0.16.5", "0.16.4"}},
+        {"with betas",
+         mixed,
+         Betas::shown,
+         {"0.17.0-beta.1", "0.16.5", "0.16.4"},
+         {"0.17.0-beta.1", "0.16.5", "0.16.4"}},
+        {"none stable", betas_only, Betas::hidden, {}, {"0.2.0-beta.2", "0.1.0-beta.1"}},
+        {"none stable, with betas",
+         betas_only,
+         Betas::shown,
+         {"0.2.0-beta.2", "0.1.0-beta.1"},
+         {"0.2.0-beta.2", "0.1.0-beta.1"}},
+        {"empty", {}, Betas::hidden, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown;
+        for (const net::LoaderVersion& version : c.versions) {
+            if (shows_loader_version(c.betas, version)) {
+                shown.push_back(version.version);
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(offered_loader_versions(c.versions, c.betas), c.offered);
+    }
+}
+
 }  // namespace
-}  // namespace pellaro::cli
+}  // namespace pellaro::ui
