@@ -3,7 +3,11 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "support/fixture_socket.hpp"
@@ -29,61 +33,42 @@ std::string substitute(std::string text, const std::string& base, const std::str
 
 namespace {
 
-// One thread per connection, started when the connection comes, as a real server would allow
-// many concurrent downloads. A pool made up front would start all its threads before the first
-// connection is taken (the library makes the pool once it reports itself running): with a service
-// per step of a test that runs every step at once, that was over a thousand threads started at
-// the same moment, and on a loaded machine under ThreadSanitizer the first answer of a run came
-// later than its stall time-out. Threads that have finished are joined as new ones start.
-class ThreadPerConnection final : public httplib::TaskQueue {
+// A one-time event that one thread waits for and others set, any number of times.
+class Event {
   public:
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(m_mutex);
-        join_finished();
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([fn = std::move(fn), done] {
-            fn();
-            done->store(true);
-        });
-        m_workers.push_back({std::move(thread), std::move(done)});
-    }
-
-    void shutdown() override {
-        std::vector<Worker> workers;
+    void set() {
         {
             std::lock_guard lock(m_mutex);
-            workers.swap(m_workers);
+            m_set = true;
         }
-        for (Worker& worker : workers) {
-            worker.thread.join();
-        }
+        m_changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_set; });
     }
 
   private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-
-    void join_finished() {
-        std::erase_if(m_workers, [](Worker& worker) {
-            if (!worker.done->load()) {
-                return false;
-            }
-            worker.thread.join();
-            return true;
-        });
-    }
-
     std::mutex m_mutex;
-    std::vector<Worker> m_workers;
+    std::condition_variable m_changed;
+    bool m_set = false;
 };
 
 }  // namespace
 
 FixtureService::FixtureService(std::filesystem::path data_root, int port)
     : m_data_root(std::move(data_root)), m_server(std::make_unique<httplib::Server>()) {
-    m_server->new_task_queue = [] { return new ThreadPerConnection; };
+    // Many concurrent downloads: one thread per connection, as a real server would allow. The
+    // listening loop makes the pool only once it runs, and takes no connection before all its
+    // threads are there: the service is ready once the pool is made (or the loop has ended), so
+    // that no test's time-out runs while a pool is being made, which takes long under
+    // ThreadSanitizer when a test starts a service per step.
+    auto ready = std::make_shared<Event>();
+    m_server->new_task_queue = [ready] {
+        auto* pool = new httplib::ThreadPool(96);
+        ready->set();
+        return pool;
+    };
     m_server->set_keep_alive_max_count(1000);
     // Head and body go out in separate writes; without this the body waits for a delayed ACK.
     m_server->set_tcp_nodelay(true);
@@ -106,9 +91,15 @@ FixtureService::FixtureService(std::filesystem::path data_root, int port)
     if (listening_socket) {
         fixture_socket::widen_backlog(static_cast<std::uintptr_t>(*listening_socket));
     }
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::thread([this, ready, ended] {
+        m_server->listen_after_bind();
+        ended->store(true);
+        ready->set();
+    });
+    ready->wait();
     // stop() is a no-op until the server loop runs; a service stopped right away would never end.
-    while (!m_server->is_running()) {
+    while (!m_server->is_running() && !ended->load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
