@@ -80,6 +80,16 @@ NativeName temporary_prefix(const fs::path& target, std::string_view tag) {
     return prefix + suffix;
 }
 
+// A new name beside `target`: the prefix and 16 random hexadecimal digits.
+fs::path temporary_path(const fs::path& target, const NativeName& prefix) {
+    const std::string digits = random_hex();
+    NativeName name = prefix;
+    name.append(digits.begin(), digits.end());
+    fs::path path = target;
+    path.replace_filename(name);
+    return path;
+}
+
 // Our own temporary names only: the prefix and exactly 16 hexadecimal digits.
 void remove_leftovers(const fs::path& target, const NativeName& prefix) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -166,11 +176,7 @@ std::expected<ReplacementFile, std::error_code> ReplacementFile::create(const fs
     const NativeName prefix = temporary_prefix(target, tag);
     remove_leftovers(target, prefix);
     for (int attempt = 0;; ++attempt) {
-        const std::string digits = random_hex();
-        NativeName name = prefix;
-        name.append(digits.begin(), digits.end());
-        fs::path path = target;
-        path.replace_filename(name);
+        fs::path path = temporary_path(target, prefix);
         auto file = open_regular_file(path, "wb", Exclusive::yes);
         if (file) {
             return ReplacementFile(target, std::move(path), *file);
@@ -246,11 +252,7 @@ std::expected<StagedFolder, std::error_code> StagedFolder::create(const fs::path
     remove_leftover_folders(target, prefix);
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (int attempt = 0;; ++attempt) {
-        const std::string digits = random_hex();
-        NativeName name = prefix;
-        name.append(digits.begin(), digits.end());
-        fs::path path = target;
-        path.replace_filename(name);
+        fs::path path = temporary_path(target, prefix);
         std::error_code ec;
         if (fs::create_directory(path, ec)) {
             StagedFolder folder(target, std::move(path));

@@ -465,7 +465,14 @@ std::error_code replace_file(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-std::error_code place_new_file(const fs::path& from, const fs::path& to) {
+namespace {
+
+// Moves `from` to `to` unless `to` is taken. Where the file system has no such rename,
+// `fallback(from folder, from name, to folder, to name)` moves it in the way that kind of entry
+// allows.
+std::error_code move_unless_taken(
+    const fs::path& from, const fs::path& to,
+    const std::function<std::error_code(int, const char*, int, const char*)>& fallback) {
     auto source = place_of(from, Follow::no);
     auto target = source ? place_of(to, Follow::no) : std::unexpected(source.error());
     if (!target) {
@@ -479,12 +486,21 @@ std::error_code place_new_file(const fs::path& from, const fs::path& to) {
     if (!unsupported_rename(errno)) {
         return errno_code();
     }
+    return fallback(from_at, source->name.c_str(), to_at, target->name.c_str());
+}
+
+}  // namespace
+
+std::error_code place_new_file(const fs::path& from, const fs::path& to) {
     // File systems without that rename still refuse a taken name to a new link.
-    if (::linkat(from_at, source->name.c_str(), to_at, target->name.c_str(), 0) != 0) {
-        return errno_code();
-    }
-    ::unlinkat(from_at, source->name.c_str(), 0);
-    return {};
+    return move_unless_taken(
+        from, to, [](int from_at, const char* from_name, int to_at, const char* to_name) {
+            if (::linkat(from_at, from_name, to_at, to_name, 0) != 0) {
+                return errno_code();
+            }
+            ::unlinkat(from_at, from_name, 0);
+            return std::error_code();
+        });
 }
 
 std::error_code sync_file(std::FILE* file) {
@@ -658,24 +674,15 @@ std::error_code remove_tree(const fs::path& path) {
 
 std::error_code place_new_folder(const std::filesystem::path& from,
                                  const std::filesystem::path& to) {
-    auto source = place_of(from, Follow::no);
-    auto target = source ? place_of(to, Follow::no) : std::unexpected(source.error());
-    if (!target) {
-        return target.error();
-    }
-    const int from_at = source->at();
-    const int to_at = target->at();
-    if (rename_exclusive(from_at, source->name.c_str(), to_at, target->name.c_str()) == 0) {
-        return {};
-    }
-    if (!unsupported_rename(errno)) {
-        return errno_code();
-    }
     // A plain rename still refuses a file, a link or a folder that holds anything.
-    if (::renameat(from_at, source->name.c_str(), to_at, target->name.c_str()) != 0) {
-        return errno == ENOTEMPTY ? std::make_error_code(std::errc::file_exists) : errno_code();
-    }
-    return {};
+    return move_unless_taken(
+        from, to, [](int from_at, const char* from_name, int to_at, const char* to_name) {
+            if (::renameat(from_at, from_name, to_at, to_name) != 0) {
+                return errno == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
+                                          : errno_code();
+            }
+            return std::error_code();
+        });
 }
 
 }  // namespace pellaro::util
