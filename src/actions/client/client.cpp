@@ -157,7 +157,8 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     // fail in between.
     TRY_ASSIGN(const std::string profile_text, net::dump_json(jsons.profile.json));
     if (generate_profile == GenerateProfile::yes) {
-        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
+                           ProbeFolder::no));
     }
     // The lock covers the version folders too: another install of the same version would
     // otherwise remove and write them at the same time.
@@ -166,8 +167,10 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
                    send_notice(progress, 0.6F, waiting_text(registry));
                }));
     if (generate_profile == GenerateProfile::yes) {
-        // Again under the lock: the install that held it may have changed the registry.
-        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation));
+        // Again under the lock: the install that held it may have changed the registry. Only
+        // now may a file be made beside it: none of another install's is there any more.
+        TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
+                           ProbeFolder::yes));
     }
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));

@@ -169,10 +169,13 @@ Status check_replaceable(const fs::path& target) {
 
 Status check_profiles(const fs::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
-                      std::uint32_t generation) {
+                      std::uint32_t generation, ProbeFolder probe) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
     TRY_ASSIGN(const RegistryChange change,
                prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    if (probe == ProbeFolder::no) {
+        return {};
+    }
     return check_replaceable(change.target);
 }
 

@@ -53,13 +53,18 @@ Status update_profiles(const RegistryLock& held, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
                        std::uint32_t generation);
 
+// Whether check_profiles() also makes a file beside the registry, which takes away what an
+// earlier run left there: only for the holder of the registry's lock, since without it that could
+// be the replacement another install is writing.
+enum class ProbeFolder { yes, no };
+
 // Fails exactly as update_profiles() with the same arguments would fail now, also when the
-// registry cannot be written or its folder takes no new file beside it, but leaves everything as
-// it was and takes no lock: lets an install refuse a broken registry before it touches anything
-// else.
+// registry cannot be written or (with ProbeFolder::yes) its folder takes no new file beside it,
+// and takes no lock: lets an install refuse a broken registry before it touches anything else.
+// With ProbeFolder::no it leaves everything as it was.
 Status check_profiles(const std::filesystem::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
-                      std::uint32_t generation);
+                      std::uint32_t generation, ProbeFolder probe);
 
 // The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
 // padding.

@@ -374,8 +374,9 @@ TEST_F(ClientInstallPosix, LocalChecksComeBeforeTheFirstWrite) {
         std::string want_out;
     };
     const std::vector<Case> cases = {
+        // The lock file is the first thing the install would make there.
         {"read-only launcher folder", [&] { ASSERT_EQ(::chmod(dir().c_str(), 0555), 0); },
-         std::string(k_error) + registry().string() + ": Permission denied (os error 13)\n"},
+         std::string(k_error) + lock.string() + ": Permission denied (os error 13)\n"},
         {"unreadable lock file",
          [&] {
              write_file(lock, "");
@@ -416,6 +417,9 @@ TEST_F(ClientInstallPosix, WaitingSaysSoOnStandardErrorAndAnInterruptChangesNoth
     const std::string registry_before = read_file(registry());
     auto held = util::FileLock::acquire(dir() / "launcher_profiles.json.lock", [] {});
     ASSERT_TRUE(held) << held.error().message();
+    // The replacement that the lock's holder is writing: the waiting install must leave it alone.
+    const fs::path holders = dir() / "launcher_profiles.json.tmp-0123456789abcdef";
+    write_file(holders, "being written");
 
     std::vector<std::string> args = {"-s", "INT", "5", cli_binary().string()};
     for (std::string& arg : install_args({"--exclude-plix"})) {
@@ -431,6 +435,7 @@ TEST_F(ClientInstallPosix, WaitingSaysSoOnStandardErrorAndAnInterruptChangesNoth
         << result.err;
     EXPECT_EQ(read_file(profile_dir() / "mine.txt"), "user's");
     EXPECT_EQ(read_file(registry()), registry_before);
+    EXPECT_EQ(read_file(holders), "being written");
 }
 
 // Two installs of the same version at once take turns on the version folders too: neither finds
