@@ -16,6 +16,7 @@
 #include "net/maven.hpp"
 #include "resources.hpp"
 #include "util/files.hpp"
+#include "util/paths.hpp"
 #include "util/text.hpp"
 #include "util/utf8.hpp"
 
