@@ -166,6 +166,17 @@ void FixtureService::set_delay(std::chrono::milliseconds delay) {
     m_delay = delay;
 }
 
+void FixtureService::hold_answers(std::size_t requests, std::chrono::milliseconds longest) {
+    std::lock_guard lock(m_mutex);
+    m_hold_until = requests;
+    m_hold_longest = longest;
+}
+
+std::size_t FixtureService::answered_early() const {
+    std::lock_guard lock(m_mutex);
+    return m_answered_early;
+}
+
 std::vector<std::string> FixtureService::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -292,11 +303,16 @@ void FixtureService::route(const httplib::Request& rq, httplib::Response& rs) {
     std::optional<Fault> active_fault;
     std::chrono::milliseconds delay;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_requests.push_back(rq.path);
         m_request_times_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
                 .count());
+        m_request_came.notify_all();
+        if (!m_request_came.wait_for(lock, m_hold_longest,
+                                     [this] { return m_requests.size() >= m_hold_until; })) {
+            ++m_answered_early;
+        }
         if (auto h = m_handlers.find(rq.path); h != m_handlers.end()) {
             handler = h->second;
         }

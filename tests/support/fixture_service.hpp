@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,6 +69,10 @@ class FixtureService {
     void clear_fault(const std::string& path);
     // Every response waits this long first.
     void set_delay(std::chrono::milliseconds delay);
+    // Every response waits until `requests` requests have arrived in all, or `longest` has passed;
+    // an answer that went out before they all came is counted (answered_early).
+    void hold_answers(std::size_t requests, std::chrono::milliseconds longest);
+    std::size_t answered_early() const;
 
     // Request paths in arrival order.
     std::vector<std::string> requests() const;
@@ -94,6 +99,10 @@ class FixtureService {
     std::vector<double> m_request_times_ms;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::chrono::milliseconds m_delay{0};
+    std::condition_variable m_request_came;
+    std::size_t m_hold_until = 0;
+    std::chrono::milliseconds m_hold_longest{0};
+    std::size_t m_answered_early = 0;
     std::atomic<bool> m_stopping{false};
 };
 

@@ -626,11 +626,20 @@ TEST_F(HostileData, JsonNested100000DeepIsRefused) {
     }
 }
 
+// ThreadSanitizer keeps shadow memory several times the size of what the program touches, so the
+// program's resident set there is mostly the sanitizer's: about 8 times the plain build's here. A
+// program that held the whole body would still pass the limit many times over.
+#if defined(__SANITIZE_THREAD__)
+constexpr long k_resident_set_factor = 4;
+#else
+constexpr long k_resident_set_factor = 1;
+#endif
+
 // A 200 MiB answer where a JSON document is expected is cut off at the 64 MiB cap, so the program
 // never holds more than the cap plus its own working set.
 TEST_F(HostileData, HugeJsonBodyIsCutOffAtTheCap) {
     constexpr std::size_t k_body = std::size_t{200} << 20;
-    constexpr long k_peak_limit_kib = 100 * 1024;
+    constexpr long k_peak_limit_kib = k_resident_set_factor * 100 * 1024;
     m_service.handle(k_client_profile, [](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(k_body, "application/json",
                                       [](std::size_t, std::size_t length, httplib::DataSink& sink) {

@@ -70,18 +70,16 @@ TEST_F(BackgroundTest, LoadingAsksWhatTheListingsAsk) {
 }
 
 TEST_F(BackgroundTest, LoadingAsksForEveryListAtOnce) {
-    // Every answer takes this long: one after the other, the last request would come four
-    // delays after the first.
-    const auto delay = std::chrono::milliseconds(1500);
-    m_service.set_delay(delay);
+    // No answer goes out before all five lists are asked for: asked one after the other, the
+    // first answer would wait the whole time for requests that never come. Independent of how
+    // loaded the machine is, as a limit on the time between the requests is not.
+    m_service.hold_answers(5, std::chrono::seconds(5));
     start_loading(std::nullopt, collect());
     auto events = wait_for_end();
     ASSERT_EQ(events.size(), 1U);
     ASSERT_TRUE(std::get<Result<Offer>>(events.front()));
-    const auto times = m_service.request_times_ms();
-    ASSERT_EQ(times.size(), 5U);
-    const auto [first, last] = std::minmax_element(times.begin(), times.end());
-    EXPECT_LT(*last - *first, static_cast<double>(delay.count()));
+    EXPECT_EQ(m_service.requests().size(), 5U);
+    EXPECT_EQ(m_service.answered_early(), 0U);
 }
 
 TEST_F(BackgroundTest, TheFirstFailureInTheListsOrderIsReported) {
