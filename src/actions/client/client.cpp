@@ -144,7 +144,8 @@ Status check_game_dir_place(const fs::path& game_dir) {
     for (fs::path at = game_dir; !at.empty(); at = at.parent_path()) {
         std::error_code ec;
         const fs::file_status status = fs::status(at, ec);
-        if (ec == std::errc::no_such_file_or_directory) {
+        // Not there, or a file on the way there: the part above tells which.
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
             if (at == at.parent_path()) {
                 break;
             }
