@@ -61,8 +61,9 @@ net::meta::Side install_side(InstallKind kind);
 
 // Checks the choices that need no service (a client's profile settings), then resolves the game
 // version with its mapping for the install's side, then the loader version from the list of the
-// request's loader, before any file is touched; then runs the installer of the request's kind. Every failure is returned unchanged. Answers installed, except for a server
-// run that reused the existing install (nothing_installed). The installers send their own progress.
+// request's loader, before any file is touched; then runs the installer of the request's kind.
+// Every failure is returned unchanged. Answers installed, except for a server run that reused the
+// existing install (nothing_installed). The installers send their own progress.
 Result<actions::InstallationResult> do_install(const InstallRequest& request,
                                                const ProgressSender& progress);
 

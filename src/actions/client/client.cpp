@@ -262,8 +262,8 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
         if (!lock) {  // the registry went while the folders were written
             return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
         }
-        TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader,
-                            generation, settings));
+        TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader, generation,
+                            settings));
     }
     send_progress(progress, 1.0F, i18n::translate("client.info.done"));
     return {};

@@ -3,8 +3,8 @@
 #include <date/date.h>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "i18n/i18n.hpp"
@@ -119,8 +119,7 @@ Status add_or_update_entry(Json& profiles, const EntryValues& values) {
         return {};
     }
     if (!existing->is_object()) {
-        return fail(i18n::translate("client.error.cannot_update_profile",
-                                    {{"name", values.key}}));
+        return fail(i18n::translate("client.error.cannot_update_profile", {{"name", values.key}}));
     }
     set_install_keys(*existing, values);
     return {};
@@ -218,9 +217,9 @@ Status check_profile_name(std::string_view name) {
                                     {{"name", "\"" + util::printable(name) + "\""}}));
     }
     if (const std::size_t length = count_characters(name); length > k_max_profile_name) {
-        return fail(i18n::translate("client.error.profile_name_too_long",
-                                    {{"length", std::to_string(length)},
-                                     {"max", std::to_string(k_max_profile_name)}}));
+        return fail(i18n::translate(
+            "client.error.profile_name_too_long",
+            {{"length", std::to_string(length)}, {"max", std::to_string(k_max_profile_name)}}));
     }
     return {};
 }

@@ -46,9 +46,10 @@ Status check_profile_name(std::string_view name);
 // Adds the entry named by `settings` (by default "Pellaro Gen<generation> <Fabric|Quilt> <game
 // version id>") that starts the version folder `profile_id`, or points an existing entry of that
 // key at it (only its "lastVersionId", and with a game folder its "gameDir", change; every other
-// key the launcher or the user gave it stays). Uses launcher_profiles_microsoft_store.json when it exists, else
-// launcher_profiles.json. Fails with a catalogue message, leaving the file untouched, when
-// neither exists or the file is unreadable, not JSON or not shaped as a registry. The new text
+// key the launcher or the user gave it stays). Uses launcher_profiles_microsoft_store.json when it
+// exists, else launcher_profiles.json. Fails with a catalogue message, leaving the file untouched,
+// when the name fails check_profile_name(), neither file exists or the file is unreadable, not
+// JSON or not shaped as a registry. The new text
 // replaces the file in one step (a temporary file renamed over it, same owner, group and
 // permission bits), so a failed write never leaves a truncated registry. Reading, changing and
 // replacing happen under an exclusive lock on "<registry file name>.lock".

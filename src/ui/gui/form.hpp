@@ -41,7 +41,7 @@ struct Choices {
     bool show_all_loader_versions = false;  // betas too, not only stable versions
     net::Generation generation;             // absent: the stable generation
     bool include_plix = true;
-    bool create_profile = true;                      // client
+    bool create_profile = true;  // client
     // The launcher profile's name and game folder (client, with create_profile); empty: the
     // installer's defaults.
     std::string profile_name;

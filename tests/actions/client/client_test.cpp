@@ -360,19 +360,28 @@ TEST_F(ClientInstallTest, UnusableProfileSettingsFailBeforeAnything) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"blank name", GenerateProfile::yes, {" ", std::nullopt},
+        {"blank name",
+         GenerateProfile::yes,
+         {" ", std::nullopt},
          "The launcher profile name must not be empty or only spaces"},
-        {"name with a line break", GenerateProfile::yes, {"a\nb", std::nullopt},
+        {"name with a line break",
+         GenerateProfile::yes,
+         {"a\nb", std::nullopt},
          "The launcher profile name \"a\\nb\" holds control characters or bytes that are not "
          "UTF-8"},
-        {"game folder is a file", GenerateProfile::yes, {std::nullopt, m_temp / "a file"},
+        {"game folder is a file",
+         GenerateProfile::yes,
+         {std::nullopt, m_temp / "a file"},
          "The game folder " + (m_temp / "a file").string() + " is not a folder"},
-        {"game folder below a file", GenerateProfile::yes,
+        {"game folder below a file",
+         GenerateProfile::yes,
          {std::nullopt, m_temp / "a file" / "game"},
          "The game folder " + (m_temp / "a file").string() + " is not a folder"},
         {"name without a profile", GenerateProfile::no, {"Mine", std::nullopt}, without_profile},
-        {"game folder without a profile", GenerateProfile::no,
-         {std::nullopt, m_temp / "game"}, without_profile},
+        {"game folder without a profile",
+         GenerateProfile::no,
+         {std::nullopt, m_temp / "game"},
+         without_profile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

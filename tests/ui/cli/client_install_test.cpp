@@ -190,8 +190,8 @@ TEST_F(ClientInstall, NamedProfileWithARelativeGameFolder) {
     entry["icon"] = "Grass";
     entry["javaArgs"] = "-Xmx4G";
     put_registry(k_plain_file, document.dump());
-    const ProcessResult again = run({"client", "-m", "1.8.9", "--loader-version", "0.16.4",
-                                     "--dir", dir().string(), "--profile-name", "Old Times"});
+    const ProcessResult again = run({"client", "-m", "1.8.9", "--loader-version", "0.16.4", "--dir",
+                                     dir().string(), "--profile-name", "Old Times"});
     ASSERT_EQ(again.status, 0) << again.out << again.err;
     entry["lastVersionId"] = "fabric-loader-0.16.4-1.8.9";
     EXPECT_EQ(registry(k_plain_file), document.dump());

@@ -55,8 +55,7 @@ TEST(CommandLinePosixTest, ClientDefaultDirectoryIsTheFlatpakFolderWhenOnlyThatE
         ProcessResult result =
             testing::run_process(testing::cli_binary(), {"client", "--help"}, options);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(result.out.find("[default: " + (home / c.want).string() + "]"),
-                  std::string::npos)
+        EXPECT_NE(result.out.find("[default: " + (home / c.want).string() + "]"), std::string::npos)
             << result.out;
     }
 }

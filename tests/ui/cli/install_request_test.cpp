@@ -90,8 +90,8 @@ TEST(InstallRequest, EachKindReadsItsOwnOptions) {
     // Without the options the installer's defaults apply; with them, the text as typed.
     EXPECT_EQ(client->client.profile.name, std::nullopt);
     EXPECT_EQ(client->client.profile.game_dir, std::nullopt);
-    auto named = request_of({"client", "-m", "1.8.9", "--profile-name", " Zoë's ",
-                             "--game-dir=games/zoë"});
+    auto named =
+        request_of({"client", "-m", "1.8.9", "--profile-name", " Zoë's ", "--game-dir=games/zoë"});
     ASSERT_TRUE(named);
     EXPECT_EQ(named->client.profile.name, " Zoë's ");
     EXPECT_EQ(named->client.profile.game_dir, util::path_from_utf8("games/zoë"));
