@@ -41,11 +41,17 @@ net::meta::Side install_side(InstallKind kind) {
 
 Result<InstallationResult> do_install(const InstallRequest& request,
                                       const ProgressSender& progress) {
+    if (request.kind == InstallKind::client) {
+        // A name or folder the install would refuse is refused before the services are asked.
+        TRY(actions::client::resolve_profile_settings(request.client.generate_profile,
+                                                      request.client.profile));
+    }
     TRY_ASSIGN(auto inputs, resolve_inputs(request));
     switch (request.kind) {
         case InstallKind::client:
             TRY(actions::client::install(progress, inputs, request.dir,
-                                         request.client.generate_profile, request.include_plix));
+                                         request.client.generate_profile, request.include_plix,
+                                         request.client.profile));
             return InstallationResult::installed;
         case InstallKind::mmc:
             TRY(actions::prism_pack::install(progress, inputs, request.dir,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
 #include "errors.hpp"
 #include "net/meta.hpp"
@@ -20,6 +21,8 @@ enum class InstallKind { client, mmc, server };
 
 struct ClientOptions {
     actions::GenerateProfile generate_profile = actions::GenerateProfile::yes;
+    // The launcher profile's name and game folder as the user gave them (absent: the defaults).
+    actions::client::ProfileSettings profile;
 };
 
 struct MmcOptions {
@@ -56,10 +59,11 @@ struct InstallRequest {
 // built from the game's client jar).
 net::meta::Side install_side(InstallKind kind);
 
-// Resolves the game version with its mapping for the install's side, then the loader version
-// from the list of the request's loader, before any file is touched; then runs the installer of
-// the request's kind. Every failure is returned unchanged. Answers installed, except for a server
-// run that reused the existing install (nothing_installed). The installers send their own progress.
+// Checks the choices that need no service (a client's profile settings), then resolves the game
+// version with its mapping for the install's side, then the loader version from the list of the
+// request's loader, before any file is touched; then runs the installer of the request's kind.
+// Every failure is returned unchanged. Answers installed, except for a server run that reused the
+// existing install (nothing_installed). The installers send their own progress.
 Result<actions::InstallationResult> do_install(const InstallRequest& request,
                                                const ProgressSender& progress);
 

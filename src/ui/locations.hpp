@@ -8,7 +8,8 @@
 
 namespace pellaro::ui {
 
-// The official launcher's data directory (~/.minecraft on Linux, ~/Library/Application
+// The official launcher's data directory (~/.minecraft on Linux, or the Flatpak launcher's
+// ~/.var/app/com.mojang.Minecraft/.minecraft when only that one exists; ~/Library/Application
 // Support/minecraft on macOS, %APPDATA%\.minecraft on Windows); without a home directory the
 // current directory; without that "/". A path that is not valid UTF-8 gives "/".
 std::string dot_minecraft_location();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace pellaro::ui::platform {
@@ -25,12 +26,33 @@ std::optional<std::filesystem::path> home_directory() {
     return std::filesystem::path(found->pw_dir);
 }
 
+namespace {
+
+bool is_missing(const std::filesystem::path& path) {
+    std::error_code ec;
+    (void)std::filesystem::symlink_status(path, ec);
+    return ec == std::errc::no_such_file_or_directory;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) && !ec;
+}
+
+}  // namespace
+
 std::filesystem::path launcher_data_directory_under(const std::filesystem::path& home,
                                                     util::PosixFlavour flavour) {
     if (flavour == util::PosixFlavour::macos) {
         return home / "Library" / "Application Support" / "minecraft";
     }
-    return home / ".minecraft";
+    // The launcher packaged as a Flatpak keeps its folder inside its sandbox's home.
+    std::filesystem::path classic = home / ".minecraft";
+    std::filesystem::path flatpak = home / ".var" / "app" / "com.mojang.Minecraft" / ".minecraft";
+    if (is_missing(classic) && is_folder(flatpak)) {
+        return flatpak;
+    }
+    return classic;
 }
 
 std::optional<std::filesystem::path> launcher_data_directory() {

@@ -114,6 +114,65 @@ void add_agent_argument(Json& profile, const fs::path& agent_path) {
     }
 }
 
+// The game folder's absolute path; the current directory is asked once, here.
+Result<fs::path> absolute_game_dir(const fs::path& game_dir) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(game_dir, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, game_dir));
+    }
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute != absolute.root_path()) {
+        absolute = absolute.parent_path();  // "games/" is the folder "games"
+    }
+    return absolute;
+}
+
+// The launcher reads the path from JSON text: a name with no exact UTF-8 form would lead it
+// elsewhere.
+Status check_game_dir_name(const fs::path& game_dir) {
+    if (util::path_from_utf8(util::path_text(game_dir)) != game_dir) {
+        return fail(i18n::translate("client.error.game_dir_not_utf8",
+                                    {{"dir", util::path_text(game_dir)}}));
+    }
+    return {};
+}
+
+// The folder itself, or else the nearest part of its path that is there, must be a folder; a
+// missing one is made later.
+Status check_game_dir_place(const fs::path& game_dir) {
+    for (fs::path at = game_dir; !at.empty(); at = at.parent_path()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(at, ec);
+        // Not there, or a file on the way there: the part above tells which.
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+            if (at == at.parent_path()) {
+                break;
+            }
+            continue;
+        }
+        if (ec) {
+            return fail(InstallerError::io(ec, at));
+        }
+        if (!fs::is_directory(status)) {
+            return fail(i18n::translate("client.error.game_dir_not_a_folder",
+                                        {{"dir", util::path_text(at)}}));
+        }
+        return {};
+    }
+    return {};
+}
+
+Status make_game_dir(const ProfileSettings& settings) {
+    if (!settings.game_dir) {
+        return {};
+    }
+    if (const std::error_code ec = util::make_directories(*settings.game_dir)) {
+        return fail(InstallerError::io(ec, *settings.game_dir));
+    }
+    return {};
+}
+
 std::string json_file_path(std::string_view folder) {
     return std::string(folder) + "/" + std::string(folder) + ".json";
 }
@@ -133,8 +192,29 @@ Status write_version_folders(const fs::path& versions_dir, const LaunchJsons& js
 
 }  // namespace
 
+Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profile,
+                                                 const ProfileSettings& settings) {
+    const bool chosen = settings.name || settings.game_dir;
+    if (chosen && generate_profile == GenerateProfile::no) {
+        return fail(i18n::translate("client.error.profile_settings_without_profile"));
+    }
+    ProfileSettings resolved = settings;
+    if (settings.name) {
+        TRY(check_profile_name(*settings.name));
+    }
+    if (settings.game_dir) {
+        TRY_ASSIGN(resolved.game_dir, absolute_game_dir(*settings.game_dir));
+        TRY(check_game_dir_name(*resolved.game_dir));
+        TRY(check_game_dir_place(*resolved.game_dir));
+    }
+    return resolved;
+}
+
 Status install(const ProgressSender& progress, const InstallInputs& inputs, const fs::path& dir,
-               GenerateProfile generate_profile, IncludePlix include_plix) {
+               GenerateProfile generate_profile, IncludePlix include_plix,
+               const ProfileSettings& requested) {
+    TRY_ASSIGN(const ProfileSettings settings,
+               resolve_profile_settings(generate_profile, requested));
     TRY(check_directory(dir));
     send_progress(progress, 0.2F, installation_start_text(inputs, dir));
     TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
@@ -158,7 +238,7 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     TRY_ASSIGN(const std::string profile_text, net::dump_json(jsons.profile.json));
     if (generate_profile == GenerateProfile::yes) {
         TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
-                           ProbeFolder::no));
+                           ProbeFolder::no, settings));
     }
     // The lock covers the version folders too: another install of the same version would
     // otherwise remove and write them at the same time.
@@ -170,8 +250,9 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
         // Again under the lock: the install that held it may have changed the registry. Only
         // now may a file be made beside it: none of another install's is there any more.
         TRY(check_profiles(dir, jsons.profile.id, inputs.game_version, inputs.loader, generation,
-                           ProbeFolder::yes));
+                           ProbeFolder::yes, settings));
     }
+    TRY(make_game_dir(settings));
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
@@ -181,8 +262,8 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
         if (!lock) {  // the registry went while the folders were written
             return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
         }
-        TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader,
-                            generation));
+        TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader, generation,
+                            settings));
     }
     send_progress(progress, 1.0F, i18n::translate("client.info.done"));
     return {};

@@ -5,15 +5,27 @@
 
 #include <filesystem>
 
+#include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
 
 namespace pellaro::actions::client {
 
-// `dir` is the launcher data directory as the user typed it.
+// `settings` as the install writes them: the name checked (check_profile_name()), the game folder
+// made absolute against the current directory (and lexically normal) and checked: an existing
+// folder, or a missing one whose nearest existing parent is a folder, with a name that UTF-8 can
+// hold. Fails with a catalogue message, or the system's error; touches nothing. Either setting
+// without GenerateProfile::yes fails too: there is no entry to carry it.
+Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profile,
+                                                 const ProfileSettings& settings);
+
+// `dir` is the launcher data directory as the user typed it. `settings` name the launcher profile
+// and its game folder (resolve_profile_settings(), before anything else); a game folder that is
+// missing is made, with ownership as util::make_directories() gives it, once every check has
+// passed and before the old version folders are removed.
 Status install(const ProgressSender& progress, const InstallInputs& inputs,
                const std::filesystem::path& dir, GenerateProfile generate_profile,
-               IncludePlix include_plix);
+               IncludePlix include_plix, const ProfileSettings& settings = {});
 
 }  // namespace pellaro::actions::client

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "i18n/i18n.hpp"
@@ -11,6 +12,7 @@
 #include "resources.hpp"
 #include "util/crypto.hpp"
 #include "util/files.hpp"
+#include "util/text.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions::client {
@@ -70,28 +72,67 @@ std::string now_text() {
     return format_utc_time(std::chrono::system_clock::now());
 }
 
-Json new_entry(const std::string& key, std::string_view profile_id) {
+// The entry an install writes: under which key, and the values it sets.
+struct EntryValues {
+    std::string key;
+    std::string_view profile_id;
+    std::optional<std::string> game_dir;
+};
+
+Result<EntryValues> entry_values(std::string_view profile_id,
+                                 const net::MinecraftVersion& game_version, net::LoaderType loader,
+                                 std::uint32_t generation, const ProfileSettings& settings) {
+    EntryValues values{profile_key(generation, loader, game_version), profile_id, std::nullopt};
+    if (settings.name) {
+        TRY(check_profile_name(*settings.name));
+        values.key = *settings.name;
+    }
+    if (settings.game_dir) {
+        values.game_dir = util::path_text(*settings.game_dir);
+    }
+    return values;
+}
+
+// Sets what the install decides and nothing else: a key that is there keeps its place.
+void set_install_keys(Json& entry, const EntryValues& values) {
+    entry["lastVersionId"] = values.profile_id;
+    if (values.game_dir) {
+        entry["gameDir"] = *values.game_dir;
+    }
+}
+
+Json new_entry(const EntryValues& values) {
     Json entry = Json::object();
-    entry["name"] = key;
+    entry["name"] = values.key;
     entry["type"] = "custom";
     entry["created"] = now_text();
     entry["lastUsed"] = now_text();
     entry["icon"] = get_icon_string();
-    entry["lastVersionId"] = profile_id;
+    set_install_keys(entry, values);
     return entry;
 }
 
-Status add_or_update_entry(Json& profiles, const std::string& key, std::string_view profile_id) {
-    const auto existing = profiles.find(key);
+Status add_or_update_entry(Json& profiles, const EntryValues& values) {
+    const auto existing = profiles.find(values.key);
     if (existing == profiles.end()) {
-        profiles[key] = new_entry(key, profile_id);
+        profiles[values.key] = new_entry(values);
         return {};
     }
     if (!existing->is_object()) {
-        return fail(i18n::translate("client.error.cannot_update_profile", {{"name", key}}));
+        return fail(i18n::translate("client.error.cannot_update_profile", {{"name", values.key}}));
     }
-    (*existing)["lastVersionId"] = profile_id;
+    set_install_keys(*existing, values);
     return {};
+}
+
+std::size_t count_characters(std::string_view utf8) {
+    std::size_t count = 0;
+    for (const char byte : utf8) {
+        if ((static_cast<unsigned char>(byte) & 0xC0U) != 0x80U) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 // The change to make: the complete new text and the real file it replaces.
@@ -115,10 +156,9 @@ Result<fs::path> writable_target(const fs::path& file) {
     return std::move(*target);
 }
 
-Result<RegistryChange> prepare_change(const fs::path& file, const std::string& key,
-                                      std::string_view profile_id) {
+Result<RegistryChange> prepare_change(const fs::path& file, const EntryValues& values) {
     TRY_ASSIGN(Json document, read_registry(file));
-    TRY(add_or_update_entry(document["profiles"], key, profile_id));
+    TRY(add_or_update_entry(document["profiles"], values));
     TRY_ASSIGN(std::string text, net::dump_json(document));
     TRY_ASSIGN(fs::path target, writable_target(file));
     return RegistryChange{std::move(target), std::move(text)};
@@ -167,12 +207,31 @@ Status check_replaceable(const fs::path& target) {
     return {};
 }
 
+Status check_profile_name(std::string_view name) {
+    if (util::trim(name).empty()) {
+        return fail(i18n::translate("client.error.profile_name_blank"));
+    }
+    // printable() changes exactly the text that is not UTF-8 or holds a control character.
+    if (util::printable(name) != name) {
+        return fail(i18n::translate("client.error.profile_name_not_printable",
+                                    {{"name", "\"" + util::printable(name) + "\""}}));
+    }
+    if (const std::size_t length = count_characters(name); length > k_max_profile_name) {
+        return fail(i18n::translate(
+            "client.error.profile_name_too_long",
+            {{"length", std::to_string(length)}, {"max", std::to_string(k_max_profile_name)}}));
+    }
+    return {};
+}
+
 Status check_profiles(const fs::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
-                      std::uint32_t generation, ProbeFolder probe) {
+                      std::uint32_t generation, ProbeFolder probe,
+                      const ProfileSettings& settings) {
+    TRY_ASSIGN(const EntryValues values,
+               entry_values(profile_id, game_version, loader, generation, settings));
     TRY_ASSIGN(const fs::path file, find_registry(dir));
-    TRY_ASSIGN(const RegistryChange change,
-               prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    TRY_ASSIGN(const RegistryChange change, prepare_change(file, values));
     if (probe == ProbeFolder::no) {
         return {};
     }
@@ -191,22 +250,25 @@ Result<std::optional<RegistryLock>> lock_profiles(const fs::path& dir,
 
 Status update_profiles(const RegistryLock& held, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation) {
-    TRY_ASSIGN(
-        const RegistryChange change,
-        prepare_change(held.registry, profile_key(generation, loader, game_version), profile_id));
+                       std::uint32_t generation, const ProfileSettings& settings) {
+    TRY_ASSIGN(const EntryValues values,
+               entry_values(profile_id, game_version, loader, generation, settings));
+    TRY_ASSIGN(const RegistryChange change, prepare_change(held.registry, values));
     return write_change(change);
 }
 
 Status update_profiles(const fs::path& dir, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation, const WaitForRegistry& on_wait) {
+                       std::uint32_t generation, const ProfileSettings& settings,
+                       const WaitForRegistry& on_wait) {
+    TRY_ASSIGN(const EntryValues values,
+               entry_values(profile_id, game_version, loader, generation, settings));
     TRY_ASSIGN(const fs::path file, find_registry(dir));
     // Checked once without the lock too, so that a broken registry gets no lock file beside it.
-    TRY(prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    TRY(prepare_change(file, values));
     TRY_ASSIGN(util::FileLock lock, lock_registry(file, on_wait));
     const RegistryLock held{std::move(lock), file};
-    return update_profiles(held, profile_id, game_version, loader, generation);
+    return update_profiles(held, profile_id, game_version, loader, generation, settings);
 }
 
 std::string get_icon_string() {

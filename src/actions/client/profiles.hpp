@@ -6,6 +6,7 @@
 // still lose one of the two changes.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,17 +25,38 @@ namespace pellaro::actions::client {
 // update_profiles() starts to wait for it.
 using WaitForRegistry = std::function<void(const std::filesystem::path& registry)>;
 
-// Adds the entry "Pellaro Gen<generation> <Fabric|Quilt> <game version id>" that starts the
-// version folder `profile_id`, or points an existing entry of that name at it (only its
-// "lastVersionId" changes). Uses launcher_profiles_microsoft_store.json when it exists, else
-// launcher_profiles.json. Fails with a catalogue message, leaving the file untouched, when
-// neither exists or the file is unreadable, not JSON or not shaped as a registry. The new text
+// What an install may choose for its launcher profile besides the versions.
+struct ProfileSettings {
+    // The entry's key in "profiles" and the "name" of a new entry; absent: "Pellaro
+    // Gen<generation> <Fabric|Quilt> <game version id>". Checked with check_profile_name().
+    std::optional<std::string> name;
+    // The entry's "gameDir", the folder the game keeps its saves, mods and settings in; absent:
+    // the launcher's own folder. Written as given: the installer makes it absolute first.
+    std::optional<std::filesystem::path> game_dir;
+};
+
+// The longest profile name accepted, in characters (Unicode code points).
+inline constexpr std::size_t k_max_profile_name = 256;
+
+// Fails with a catalogue message naming the fault when `name` is empty or only white space, is
+// not UTF-8, holds a control character (C0, DEL, C1, the bidirectional-text controls) or is
+// longer than k_max_profile_name characters.
+Status check_profile_name(std::string_view name);
+
+// Adds the entry named by `settings` (by default "Pellaro Gen<generation> <Fabric|Quilt> <game
+// version id>") that starts the version folder `profile_id`, or points an existing entry of that
+// key at it (only its "lastVersionId", and with a game folder its "gameDir", change; every other
+// key the launcher or the user gave it stays). Uses launcher_profiles_microsoft_store.json when it
+// exists, else launcher_profiles.json. Fails with a catalogue message, leaving the file untouched,
+// when the name fails check_profile_name(), neither file exists or the file is unreadable, not
+// JSON or not shaped as a registry. The new text
 // replaces the file in one step (a temporary file renamed over it, same owner, group and
 // permission bits), so a failed write never leaves a truncated registry. Reading, changing and
 // replacing happen under an exclusive lock on "<registry file name>.lock".
 Status update_profiles(const std::filesystem::path& dir, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation, const WaitForRegistry& on_wait = {});
+                       std::uint32_t generation, const ProfileSettings& settings = {},
+                       const WaitForRegistry& on_wait = {});
 
 // The registry's lock, held until the object goes, and the registry it guards.
 struct RegistryLock {
@@ -51,7 +73,7 @@ Result<std::optional<RegistryLock>> lock_profiles(const std::filesystem::path& d
 // update_profiles() for the holder of `held`, which names the registry.
 Status update_profiles(const RegistryLock& held, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
-                       std::uint32_t generation);
+                       std::uint32_t generation, const ProfileSettings& settings = {});
 
 // Whether check_profiles() also makes a file beside the registry, which takes away what an
 // earlier run left there: only for the holder of the registry's lock, since without it that could
@@ -64,7 +86,8 @@ enum class ProbeFolder { yes, no };
 // With ProbeFolder::no it leaves everything as it was.
 Status check_profiles(const std::filesystem::path& dir, std::string_view profile_id,
                       const net::MinecraftVersion& game_version, net::LoaderType loader,
-                      std::uint32_t generation, ProbeFolder probe);
+                      std::uint32_t generation, ProbeFolder probe,
+                      const ProfileSettings& settings = {});
 
 // The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
 // padding.

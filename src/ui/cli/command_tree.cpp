@@ -108,6 +108,11 @@ CLI::App& TreeBuilder::add_client(CLI::App& top) {
         ->default_str(ui::dot_minecraft_location());
     add_boolean(client, option_names("p", option::generate_profile),
                 "Whether to generate a launch profile", "true");
+    add_value(client, option_names("", option::profile_name), "NAME",
+              "Name of the launch profile (without it, one like Pellaro Gen2 Fabric 1.8.9)");
+    add_value(client, option_names("", option::game_dir), "DIR",
+              "Game folder of the launch profile (saves, mods, settings), made when missing "
+              "(without it: the launcher's folder)");
     return add_arguments(client);
 }
 

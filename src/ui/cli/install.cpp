@@ -47,6 +47,12 @@ Status read_kind_options(const Matches& sub, InstallRequest& request) {
         case InstallKind::client: {
             TRY_ASSIGN(request.client.generate_profile,
                        read_choice<actions::GenerateProfile>(sub, option::generate_profile));
+            if (auto name = sub.value(option::profile_name)) {
+                request.client.profile.name = std::string(*name);
+            }
+            if (auto game_dir = sub.value(option::game_dir)) {
+                request.client.profile.game_dir = path_from_argument(*game_dir);
+            }
             break;
         }
         case InstallKind::mmc: {

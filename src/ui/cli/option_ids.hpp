@@ -17,6 +17,8 @@ inline constexpr std::string_view run = "run";
 namespace option {
 inline constexpr std::string_view dir = "dir";
 inline constexpr std::string_view generate_profile = "generate-profile";
+inline constexpr std::string_view profile_name = "profile-name";
+inline constexpr std::string_view game_dir = "game-dir";
 inline constexpr std::string_view generate_zip = "generate-zip";
 inline constexpr std::string_view copy_profile_path = "copy-profile-path";
 inline constexpr std::string_view download_minecraft = "download-minecraft";

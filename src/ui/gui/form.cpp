@@ -174,6 +174,14 @@ Work InstallerForm::set_create_profile(bool on) {
     return edit([&] { m_choices.create_profile = on; });
 }
 
+Work InstallerForm::set_profile_name(std::string name) {
+    return edit([&] { m_choices.profile_name = std::move(name); });
+}
+
+Work InstallerForm::set_game_dir(std::string dir) {
+    return edit([&] { m_choices.game_dir = std::move(dir); });
+}
+
 Work InstallerForm::set_instance_form(InstanceForm form) {
     return edit([&] { m_choices.instance_form = form; });
 }
@@ -283,6 +291,12 @@ ui::InstallRequest InstallerForm::request() const {
         m_choices.include_plix ? actions::IncludePlix::yes : actions::IncludePlix::no;
     request.client.generate_profile =
         m_choices.create_profile ? actions::GenerateProfile::yes : actions::GenerateProfile::no;
+    if (m_choices.create_profile && !m_choices.profile_name.empty()) {
+        request.client.profile.name = m_choices.profile_name;
+    }
+    if (m_choices.create_profile && !m_choices.game_dir.empty()) {
+        request.client.profile.game_dir = util::path_from_utf8(m_choices.game_dir);
+    }
     request.mmc.generate_zip = m_choices.instance_form == InstanceForm::zip
                                    ? actions::GenerateZip::yes
                                    : actions::GenerateZip::no;

@@ -41,7 +41,11 @@ struct Choices {
     bool show_all_loader_versions = false;  // betas too, not only stable versions
     net::Generation generation;             // absent: the stable generation
     bool include_plix = true;
-    bool create_profile = true;                      // client
+    bool create_profile = true;  // client
+    // The launcher profile's name and game folder (client, with create_profile); empty: the
+    // installer's defaults.
+    std::string profile_name;
+    std::string game_dir;
     InstanceForm instance_form = InstanceForm::zip;  // mmc
     bool download_server_jar = true;                 // server
     std::string client_dir;
@@ -77,6 +81,8 @@ class InstallerForm {
     Work set_generation(net::Generation generation);
     Work set_include_plix(bool on);
     Work set_create_profile(bool on);
+    Work set_profile_name(std::string name);
+    Work set_game_dir(std::string dir);
     Work set_instance_form(InstanceForm form);
     Work set_download_server_jar(bool on);
     // The folder of the current kind; each kind keeps its own.
@@ -107,7 +113,8 @@ class InstallerForm {
     // one with the number it stands for, the others by their number.
     std::vector<std::string> generation_labels() const;
     const std::string& dir() const;
-    // The request that Install runs.
+    // The request that Install runs. The profile's name and game folder go with it only while a
+    // profile is to be made; the installer checks them.
     ui::InstallRequest request() const;
     // The generation the offer is loaded for.
     net::Generation generation() const { return m_choices.generation; }

@@ -48,9 +48,9 @@ class ClientInstallTest : public ::testing::Test {
     }
 
     Status install(const fs::path& dir, GenerateProfile profile = GenerateProfile::yes,
-                   IncludePlix plix = IncludePlix::yes) {
+                   IncludePlix plix = IncludePlix::yes, const ProfileSettings& settings = {}) {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
-        const Status result = client::install(sender, m_inputs, dir, profile, plix);
+        const Status result = client::install(sender, m_inputs, dir, profile, plix, settings);
         m_progress.clear();
         sender.close();
         while (auto update = receiver.recv()) {
@@ -300,6 +300,97 @@ TEST_F(ClientInstallTest, FailedFetchesLeaveOldFoldersInPlace) {
             << result.error().message();
         EXPECT_EQ(tree(m_temp / "versions"), before);
         EXPECT_EQ(read_file(m_temp / "launcher_profiles.json"), registry);
+    }
+}
+
+// The game folder is written absolute, taken from the current directory, and made when missing;
+// one that is there keeps what it holds. Worked from a folder of the test's own, as the relative
+// cases need.
+TEST_F(ClientInstallTest, NamedProfileGetsItsGameFolderAbsoluteAndMade) {
+    const fs::path dir = launcher_dir();
+    const fs::path work = m_temp / "work";
+    fs::create_directories(work / "kept");
+    testing::write_file(work / "kept/options.txt", "fov:90");
+    struct Case {
+        std::string name;
+        fs::path game_dir;
+        fs::path want;
+    };
+    const Case cases[] = {
+        {"relative", fs::path("games") / "modded", work / "games" / "modded"},
+        {"relative with . and .. and a slash at the end", fs::path("./x/../dotted/"),
+         work / "dotted"},
+        {"absolute", m_temp / "elsewhere" / "game", m_temp / "elsewhere" / "game"},
+        {"there already", fs::path("kept"), work / "kept"},
+    };
+    const fs::path previous = fs::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(work);
+        const Status result =
+            install(dir, GenerateProfile::yes, IncludePlix::no, {"Modded " + c.name, c.game_dir});
+        fs::current_path(previous);
+        ASSERT_TRUE(succeeded(result));
+        EXPECT_TRUE(fs::is_directory(c.want));
+        const Json registry = Json::parse(read_file(dir / "launcher_profiles.json"));
+        const Json& entry = registry["profiles"]["Modded " + c.name];
+        EXPECT_EQ(entry["name"], "Modded " + c.name);
+        EXPECT_EQ(entry["lastVersionId"], expect::k_profile_id);
+        EXPECT_EQ(entry["gameDir"], c.want.string());
+        EXPECT_EQ(m_progress.back().text, "Done!");
+    }
+    EXPECT_EQ(read_file(work / "kept/options.txt"), "fov:90");
+    // The default entry was never made: each install wrote the one it was named for.
+    const Json registry = Json::parse(read_file(dir / "launcher_profiles.json"));
+    EXPECT_EQ(registry["profiles"].size(), std::size(cases));
+}
+
+// What the install can tell by itself is refused before a service is asked, a progress line is
+// sent or anything is written.
+TEST_F(ClientInstallTest, UnusableProfileSettingsFailBeforeAnything) {
+    const fs::path dir = launcher_dir();
+    testing::write_file(m_temp / "a file", "");
+    const std::vector<std::string> before = tree(m_temp.path());
+    const std::string without_profile =
+        "A profile name or a game folder was given, but no launcher profile is to be created";
+    struct Case {
+        std::string name;
+        GenerateProfile profile;
+        ProfileSettings settings;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"blank name",
+         GenerateProfile::yes,
+         {" ", std::nullopt},
+         "The launcher profile name must not be empty or only spaces"},
+        {"name with a line break",
+         GenerateProfile::yes,
+         {"a\nb", std::nullopt},
+         "The launcher profile name \"a\\nb\" holds control characters or bytes that are not "
+         "UTF-8"},
+        {"game folder is a file",
+         GenerateProfile::yes,
+         {std::nullopt, m_temp / "a file"},
+         "The game folder " + (m_temp / "a file").string() + " is not a folder"},
+        {"game folder below a file",
+         GenerateProfile::yes,
+         {std::nullopt, m_temp / "a file" / "game"},
+         "The game folder " + (m_temp / "a file").string() + " is not a folder"},
+        {"name without a profile", GenerateProfile::no, {"Mine", std::nullopt}, without_profile},
+        {"game folder without a profile",
+         GenerateProfile::no,
+         {std::nullopt, m_temp / "game"},
+         without_profile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status result = install(dir, c.profile, IncludePlix::yes, c.settings);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), c.message);
+        EXPECT_TRUE(m_progress.empty());
+        EXPECT_TRUE(m_service.requests().empty());
+        EXPECT_EQ(tree(m_temp.path()), before);
     }
 }
 

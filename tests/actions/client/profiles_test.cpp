@@ -135,6 +135,107 @@ TEST_F(RegistryTest, MissingOrUnreadableRegistry) {
     EXPECT_EQ(directory.error().message(), "Failed to read launcher_profiles.json");
 }
 
+// The name is the entry's key as the default name is: the JSON library writes it escaped, and
+// the game folder comes last.
+TEST_F(RegistryTest, NamedEntryWithGameFolder) {
+    const fs::path file = put(k_plain_file, R"({"profiles":{"other":{"name":"x"}}})");
+    const std::string name = "Zoë's \"modded\" \\ run";
+    ASSERT_TRUE(update_with({name, fs::path("/home/zoë/games/modded")}));
+
+    const std::string text = read_file(file);
+    EXPECT_NE(text.find(R"("Zoë's \"modded\" \\ run":{"name":"Zoë's \"modded\" \\ run",)"),
+              std::string::npos)
+        << text;
+    const Json document = Json::parse(text);
+    EXPECT_EQ(document["profiles"].size(), 2U);
+    EXPECT_FALSE(document["profiles"].contains(std::string(k_key)));
+    const Json& entry = document["profiles"][name];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entry.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "type", "created", "lastUsed", "icon",
+                                              "lastVersionId", "gameDir"}));
+    EXPECT_EQ(entry["name"], name);
+    EXPECT_EQ(entry["lastVersionId"], k_profile_id);
+    EXPECT_EQ(entry["gameDir"], "/home/zoë/games/modded");
+}
+
+// A second install under a name that is there changes what it starts and, when given, the game
+// folder; the launcher's keys and the user's changes (a new display name, an icon, Java
+// arguments) stay where and as they were.
+TEST_F(RegistryTest, SecondInstallUnderTheSameNameKeepsEverythingElse) {
+    const std::string before =
+        R"({"profiles":{"Modded":{"name":"Renamed in the launcher","type":"custom",)"
+        R"("created":"2020-01-01T00:00:00Z","lastUsed":"2021-01-01T00:00:00.5Z","icon":"Furnace",)"
+        R"("lastVersionId":"old","gameDir":"/old/games","javaArgs":"-Xmx4G","resolution":)"
+        R"({"width":854,"height":480}}},"version":3})";
+    struct Case {
+        std::string name;
+        std::optional<fs::path> game_dir;
+        std::string want_game_dir;
+    };
+    const Case cases[] = {
+        {"a new game folder", fs::path("/new/games"), "/new/games"},
+        {"no game folder given", std::nullopt, "/old/games"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = put(k_plain_file, before);
+        ASSERT_TRUE(update_with({"Modded", c.game_dir}, "fabric-loader-0.16.9-1.8.9"));
+        std::string want = before;
+        want.replace(want.find("\"old\""), 5, "\"fabric-loader-0.16.9-1.8.9\"");
+        want.replace(want.find("\"/old/games\""), 12, "\"" + c.want_game_dir + "\"");
+        EXPECT_EQ(read_file(file), want);
+    }
+}
+
+// Names that make no sense in the launcher's list are refused before the registry is read, and
+// say why.
+TEST_F(RegistryTest, UnusableNamesAreRefusedAndTheRegistryStays) {
+    const std::string blank = "The launcher profile name must not be empty or only spaces";
+    auto not_printable = [](std::string shown) {
+        return "The launcher profile name \"" + shown +
+               "\" holds control characters or bytes that are not UTF-8";
+    };
+    std::string longest;
+    for (int i = 0; i < 256; ++i) {
+        longest += "é";
+    }
+    struct Case {
+        std::string name;
+        std::string profile_name;
+        std::string message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", blank},
+        {"spaces and a tab", "  \t ", blank},
+        {"a line break", "Two\nlines", not_printable("Two\\nlines")},
+        {"an escape sequence", "red\x1b[31m", not_printable("red\\x1b[31m")},
+        {"DEL", "a\x7f", not_printable("a\\x7f")},
+        {"a C1 control", "a\xc2\x9b", not_printable("a\\u009b")},
+        {"a bidirectional override", "abc\xe2\x80\xaetxt", not_printable("abc\\u202etxt")},
+        {"not UTF-8", "caf\xe9", not_printable("caf\xef\xbf\xbd")},
+        {"257 characters", longest + "x",
+         "The launcher profile name is 257 characters long; at most 256 are allowed"},
+        {"256 characters of two bytes each", longest, ""},
+        {"letters of any script", "Старый мир 旧世界", ""},
+    };
+    const std::string before = R"({"profiles":{}})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = put(k_plain_file, before);
+        const Status result = update_with({c.profile_name, std::nullopt});
+        EXPECT_EQ(result ? std::string() : result.error().message(), c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(read_file(file), before);
+            EXPECT_EQ(files(), std::vector<std::string>{std::string(k_plain_file)});
+        } else {
+            EXPECT_TRUE(Json::parse(read_file(file))["profiles"].contains(c.profile_name));
+        }
+    }
+}
+
 // Base64 without padding back to bytes, written out here so the check does not lean on the
 // encoder's own library.
 std::string base64_decode_unpadded(const std::string& text) {

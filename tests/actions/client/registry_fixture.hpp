@@ -36,6 +36,13 @@ class RegistryTest : public ::testing::Test {
         return update_profiles(m_dir.path(), profile_id, m_version, loader, gen);
     }
 
+    // The update of an install that names its profile or gives it a game folder.
+    Status update_with(const ProfileSettings& settings,
+                       std::string_view profile_id = k_profile_id) {
+        return update_profiles(m_dir.path(), profile_id, m_version, net::LoaderType::fabric, 2,
+                               settings);
+    }
+
     std::vector<std::string> files() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_dir.path())) {

@@ -125,6 +125,25 @@ TEST_F(ClientInstallPosix, RunAsRootKeepsTheFolderOwnersFiles) {
     }
 }
 
+// sudo with a game folder in the user's home: the folders the install makes there are the user's,
+// as everything else it makes for them.
+TEST_F(ClientInstallPosix, RunAsRootMakesTheGameFolderTheUsers) {
+    const fs::path home = m_temp / "home";
+    fs::create_directory(home);
+    write_file(registry(), R"({"profiles":{}})");
+    chown_tree(dir(), k_user, k_group);
+    chown_tree(home, k_user, k_group);
+
+    const ProcessResult result = install({"--game-dir", (home / "games" / "modded").string()});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const fs::path& folder : {home / "games", home / "games" / "modded"}) {
+        EXPECT_EQ(owner_of(folder), (Owner{k_user, k_group, static_cast<mode_t>(0777 & ~mask)}))
+            << folder;
+    }
+}
+
 // sudo onto a file system that keeps no owners (FAT on a USB stick): every chown is refused even
 // to root, and the install goes on as it did before owners were handed over.
 TEST_F(ClientInstallPosix, RunAsRootWhereOwnersCannotChangeStillInstalls) {

@@ -164,6 +164,88 @@ TEST_F(ClientInstall, SecondInstallReplacesFoldersAndUpdatesTheEntryOnly) {
     EXPECT_EQ(registry(k_plain_file), document.dump());
 }
 
+// --profile-name names the entry and is its key; --game-dir typed relative lands absolute, taken
+// from where the command ran, and the folder is made. A second install under that name changes
+// only what it starts.
+TEST_F(ClientInstall, NamedProfileWithARelativeGameFolder) {
+    put_registry(k_plain_file, R"({"profiles":{}})");
+    const fs::path work = m_temp / "work";
+    fs::create_directory(work);
+    ProcessOptions options;
+    options.cwd = work;
+    const ProcessResult result =
+        run({"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--dir", dir().string(),
+             "--profile-name", "Old Times", "--game-dir", "games/old"},
+            options);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::is_directory(work / "games" / "old"));
+    Json document = Json::parse(registry(k_plain_file));
+    ASSERT_EQ(document["profiles"].size(), 1U);
+    Json& entry = document["profiles"]["Old Times"];
+    EXPECT_EQ(entry["name"], "Old Times");
+    EXPECT_EQ(entry["lastVersionId"], expect::k_profile_id);
+    EXPECT_EQ(entry["gameDir"], (work / "games" / "old").string());
+
+    entry["name"] = "Renamed";
+    entry["icon"] = "Grass";
+    entry["javaArgs"] = "-Xmx4G";
+    put_registry(k_plain_file, document.dump());
+    const ProcessResult again = run({"client", "-m", "1.8.9", "--loader-version", "0.16.4", "--dir",
+                                     dir().string(), "--profile-name", "Old Times"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    entry["lastVersionId"] = "fabric-loader-0.16.4-1.8.9";
+    EXPECT_EQ(registry(k_plain_file), document.dump());
+}
+
+// Names and folders that the install cannot use end the run before any request: an empty value
+// is the parser's usage error, the rest the installer's message.
+TEST_F(ClientInstall, UnusableProfileSettingsAreRefusedBeforeAnything) {
+    put_registry(k_plain_file, R"({"profiles":{}})");
+    write_file(m_temp / "a file", "");
+    const std::vector<std::string> before = tree(m_temp.path());
+    struct Case {
+        std::string name;
+        std::vector<std::string> extra;
+        int status;
+        std::string out;  // for status 1
+    };
+    const std::vector<Case> cases = {
+        {"empty name", {"--profile-name", ""}, 2, ""},
+        {"empty game folder", {"--game-dir="}, 2, ""},
+        {"a tab in the name",
+         {"--profile-name", "a\tb"},
+         1,
+         "The launcher profile name \"a\\tb\" holds control characters or bytes that are not "
+         "UTF-8"},
+        {"a name too long",
+         {"--profile-name", std::string(300, 'x')},
+         1,
+         "The launcher profile name is 300 characters long; at most 256 are allowed"},
+        {"a file as the game folder",
+         {"--game-dir", (m_temp / "a file").string()},
+         1,
+         "The game folder " + (m_temp / "a file").string() + " is not a folder"},
+        {"no profile to carry them",
+         {"--generate-profile", "false", "--profile-name", "Mine"},
+         1,
+         "A profile name or a game folder was given, but no launcher profile is to be created"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_service->clear_requests();
+        const ProcessResult result = install(c.extra);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        if (c.status == 1) {
+            EXPECT_EQ(result.out, std::string(k_error) + c.out + "\n");
+        } else {
+            EXPECT_NE(result.err.find("error: "), std::string::npos) << result.err;
+        }
+        EXPECT_TRUE(s_service->requests().empty());
+        EXPECT_EQ(tree(m_temp.path()), before);
+        EXPECT_EQ(registry(k_plain_file), R"({"profiles":{}})");
+    }
+}
+
 TEST_F(ClientInstall, GenerateProfileFalseLeavesTheRegistryAlone) {
     const ProcessResult result = install({"--generate-profile", "false"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;

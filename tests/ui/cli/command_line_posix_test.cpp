@@ -26,5 +26,39 @@ TEST(CommandLinePosixTest, ServerDefaultDirectoryFallsBackToHomeWithoutWorkingDi
         << result.out;
 }
 
+// The help shows the folder the install would take: the Flatpak launcher's where only that one is
+// there, else ~/.minecraft.
+TEST(CommandLinePosixTest, ClientDefaultDirectoryIsTheFlatpakFolderWhenOnlyThatExists) {
+    const std::filesystem::path flatpak = ".var/app/com.mojang.Minecraft/.minecraft";
+    struct Case {
+        std::string name;
+        bool classic;
+        bool flatpak;
+        std::filesystem::path want;  // below the fake home
+    };
+    const Case cases[] = {
+        {"both", true, true, ".minecraft"},
+        {"only the flatpak one", false, true, flatpak},
+        {"neither", false, false, ".minecraft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir home;
+        if (c.classic) {
+            std::filesystem::create_directories(home / ".minecraft");
+        }
+        if (c.flatpak) {
+            std::filesystem::create_directories(home / flatpak);
+        }
+        testing::ProcessOptions options;
+        options.env["HOME"] = home.path().string();
+        ProcessResult result =
+            testing::run_process(testing::cli_binary(), {"client", "--help"}, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find("[default: " + (home / c.want).string() + "]"), std::string::npos)
+            << result.out;
+    }
+}
+
 }  // namespace
 }  // namespace pellaro::cli

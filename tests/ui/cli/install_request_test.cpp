@@ -87,6 +87,14 @@ TEST(InstallRequest, EachKindReadsItsOwnOptions) {
     ASSERT_TRUE(client);
     EXPECT_EQ(client->dir, util::path_from_utf8(ui::dot_minecraft_location()));
     EXPECT_EQ(client->client.generate_profile, GenerateProfile::no);
+    // Without the options the installer's defaults apply; with them, the text as typed.
+    EXPECT_EQ(client->client.profile.name, std::nullopt);
+    EXPECT_EQ(client->client.profile.game_dir, std::nullopt);
+    auto named =
+        request_of({"client", "-m", "1.8.9", "--profile-name", " Zoë's ", "--game-dir=games/zoë"});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->client.profile.name, " Zoë's ");
+    EXPECT_EQ(named->client.profile.game_dir, util::path_from_utf8("games/zoë"));
 
     auto mmc = request_of({"mmc", "-m", "1.8.9", "-d", "out", "-z", "false", "-c", "true"});
     ASSERT_TRUE(mmc);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "i18n/i18n.hpp"
 #include "util/utf8.hpp"
@@ -12,6 +14,7 @@
 namespace pellaro::gui {
 namespace {
 
+namespace fs = std::filesystem;
 using ui::InstallKind;
 
 net::MinecraftVersion game(std::string id, std::string type) {
@@ -391,6 +394,47 @@ TEST(InstallerForm, TheRequestCarriesTheChoicesOfItsKind) {
     generation.set_generation(3U);
     generation.offer_loaded(small_offer());
     EXPECT_EQ(generation.request().generation, 3U);
+}
+
+// The profile's name and game folder under Advanced: an empty field leaves the installer's
+// default, and without a profile neither goes with the request.
+TEST(InstallerForm, TheRequestCarriesTheProfileNameAndGameFolder) {
+    struct Case {
+        std::string name;
+        std::string profile_name;
+        std::string game_dir;
+        bool create_profile;
+        std::optional<std::string> want_name;
+        std::optional<fs::path> want_game_dir;
+    };
+    const Case cases[] = {
+        {"both", "Old Times", "D:/Games/old times", true, "Old Times",
+         util::path_from_utf8("D:/Games/old times")},
+        {"only the name", "Zoë", "", true, "Zoë", std::nullopt},
+        {"only the folder", "", "/home/p/games/zoë", true, std::nullopt,
+         util::path_from_utf8("/home/p/games/zoë")},
+        {"neither", "", "", true, std::nullopt, std::nullopt},
+        {"no profile", "Old Times", "/home/p/games", false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallerForm form = ready_form();
+        EXPECT_EQ(form.set_profile_name(c.profile_name), Work::none);
+        EXPECT_EQ(form.set_game_dir(c.game_dir), Work::none);
+        form.set_create_profile(c.create_profile);
+        EXPECT_EQ(form.choices().profile_name, c.profile_name);
+        EXPECT_EQ(form.choices().game_dir, c.game_dir);
+        const ui::InstallRequest request = form.request();
+        EXPECT_EQ(request.client.profile.name, c.want_name);
+        EXPECT_EQ(request.client.profile.game_dir, c.want_game_dir);
+    }
+    // Locked while installing, as every choice is.
+    InstallerForm form = ready_form();
+    form.install();
+    form.set_profile_name("Late");
+    form.set_game_dir("/late");
+    EXPECT_EQ(form.choices().profile_name, "");
+    EXPECT_EQ(form.choices().game_dir, "");
 }
 
 TEST(InstallerForm, TextsAndProgressOfEachPhase) {

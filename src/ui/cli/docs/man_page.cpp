@@ -18,8 +18,9 @@ struct DirectoryDefault {
 
 constexpr std::array<DirectoryDefault, 3> k_directory_defaults = {{
     {"client", "dir",
-     "~/.minecraft (~/Library/Application Support/minecraft on macOS, %APPDATA%\\.minecraft on "
-     "Windows)"},
+     "~/.minecraft, or on Linux the Flatpak launcher's ~/.var/app/com.mojang.Minecraft/.minecraft "
+     "when only that one exists (~/Library/Application Support/minecraft on macOS, "
+     "%APPDATA%\\.minecraft on Windows)"},
     {"mmc", "dir", "the current directory"},
     {"server", "dir", "./server"},
 }};
@@ -38,7 +39,7 @@ constexpr std::array<std::string_view, 3> k_targets = {
     "into a dedicated server directory, which it can then start (server, server run).",
 };
 
-constexpr std::array<std::string_view, 8> k_description = {
+constexpr std::array<std::string_view, 9> k_description = {
     "It also lists game versions, loader versions and intermediary generations. Everything it "
     "knows about versions, libraries and launch profiles it fetches when it runs, from the "
     "project's metadata service, maven repository and web site and from the game vendor's "
@@ -68,6 +69,11 @@ constexpr std::array<std::string_view, 8> k_description = {
     "sudo), what an install makes inside a folder that someone else owns gets that folder's owner "
     "and group, so the user's launcher can still use it; in a folder of root's own nothing "
     "changes.",
+    "client --game-dir gives the launch profile a game folder of its own, written as an absolute "
+    "path (a relative one is taken from the current directory) and made when missing. A "
+    "--profile-name must hold more than spaces, no control characters and at most 256 "
+    "characters. Both need the profile (not with --generate-profile false) and are checked before "
+    "anything is written.",
     "client changes launcher_profiles.json under an exclusive lock on "
     "launcher_profiles.json.lock beside it, which stays: two installs at once take turns, and "
     "one that waits says so. The launcher takes no such lock; close it while installing. A "
@@ -120,7 +126,9 @@ constexpr std::array<Entry, 5> k_files = {{
     {"\\fI~/.minecraft/launcher_profiles.json\\fR",
      "The official launcher's profile registry (launcher_profiles_microsoft_store.json when that "
      "file exists): client adds or updates the profile \"Pellaro GenN Fabric VERSION\" (or "
-     "Quilt)."},
+     "Quilt), or the one that --profile-name names: a second install under the same name changes "
+     "only the version it starts (and, with --game-dir, its game folder) and keeps everything else "
+     "in it."},
     {"\\fI~/.minecraft/versions/\\fR",
      "client writes the vanilla version folder VERSION-genN and the loader's version folder, "
      "with plix.jar beside its JSON, replacing older folders of the same names."},
