@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "net/meta.hpp"
 #include "progress.hpp"
@@ -62,5 +63,16 @@ net::meta::Side install_side(InstallKind kind);
 // run that reused the existing install (nothing_installed). The installers send their own progress.
 Result<actions::InstallationResult> do_install(const InstallRequest& request,
                                                const ProgressSender& progress);
+
+// What do_install() did, with the installer's report of it; a server run, which hands the
+// terminal to the server, has no report.
+struct InstallOutcome {
+    actions::InstallationResult result = actions::InstallationResult::installed;
+    std::optional<actions::InstallReport> report;
+};
+
+// do_install() with the installer's report.
+Result<InstallOutcome> install_with_report(const InstallRequest& request,
+                                           const ProgressSender& progress);
 
 }  // namespace pellaro::ui

@@ -6,14 +6,17 @@
 #include <filesystem>
 
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
 
 namespace pellaro::actions::client {
 
-// `dir` is the launcher data directory as the user typed it.
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, GenerateProfile generate_profile,
-               IncludePlix include_plix);
+// `dir` is the launcher data directory as the user typed it. Answers what was written, relative
+// to the launcher folder: the two version folders with their files and, with a profile, the
+// registry (not its lock file, which stays beside it).
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir, GenerateProfile generate_profile,
+                              IncludePlix include_plix);
 
 }  // namespace pellaro::actions::client

@@ -60,12 +60,6 @@ Result<Json> read_registry(const fs::path& file) {
     return document;
 }
 
-std::string profile_key(std::uint32_t generation, net::LoaderType loader,
-                        const net::MinecraftVersion& game_version) {
-    return "Pellaro Gen" + std::to_string(generation) + " " +
-           std::string(net::loader_display_name(loader)) + " " + game_version.id;
-}
-
 std::string now_text() {
     return format_utc_time(std::chrono::system_clock::now());
 }
@@ -157,6 +151,12 @@ Result<util::FileLock> lock_registry(const fs::path& file, const WaitForRegistry
 
 }  // namespace
 
+std::string profile_name(std::uint32_t generation, net::LoaderType loader,
+                         const net::MinecraftVersion& game_version) {
+    return "Pellaro Gen" + std::to_string(generation) + " " +
+           std::string(net::loader_display_name(loader)) + " " + game_version.id;
+}
+
 // The registry's replacement is made beside it: a folder that takes no new file fails here, not
 // after the version folders are written.
 Status check_replaceable(const fs::path& target) {
@@ -172,7 +172,7 @@ Status check_profiles(const fs::path& dir, std::string_view profile_id,
                       std::uint32_t generation, ProbeFolder probe) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
     TRY_ASSIGN(const RegistryChange change,
-               prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+               prepare_change(file, profile_name(generation, loader, game_version), profile_id));
     if (probe == ProbeFolder::no) {
         return {};
     }
@@ -194,7 +194,7 @@ Status update_profiles(const RegistryLock& held, std::string_view profile_id,
                        std::uint32_t generation) {
     TRY_ASSIGN(
         const RegistryChange change,
-        prepare_change(held.registry, profile_key(generation, loader, game_version), profile_id));
+        prepare_change(held.registry, profile_name(generation, loader, game_version), profile_id));
     return write_change(change);
 }
 
@@ -203,7 +203,7 @@ Status update_profiles(const fs::path& dir, std::string_view profile_id,
                        std::uint32_t generation, const WaitForRegistry& on_wait) {
     TRY_ASSIGN(const fs::path file, find_registry(dir));
     // Checked once without the lock too, so that a broken registry gets no lock file beside it.
-    TRY(prepare_change(file, profile_key(generation, loader, game_version), profile_id));
+    TRY(prepare_change(file, profile_name(generation, loader, game_version), profile_id));
     TRY_ASSIGN(util::FileLock lock, lock_registry(file, on_wait));
     const RegistryLock held{std::move(lock), file};
     return update_profiles(held, profile_id, game_version, loader, generation);
