@@ -23,22 +23,22 @@ Result<InstallInputs> resolve_inputs(const InstallRequest& request) {
 
 using Outcome = Result<InstallOutcome>;
 
-Outcome installed(Result<actions::InstallReport> report) {
+Outcome installed(InstallKind kind, Result<actions::InstallReport> report) {
     TRY_ASSIGN(auto done, std::move(report));
-    return InstallOutcome{InstallationResult::installed, std::move(done)};
+    return InstallOutcome{kind, InstallationResult::installed, std::move(done)};
 }
 
 Outcome install_server(const ProgressSender& progress, const InstallInputs& inputs,
                        const InstallRequest& request) {
     if (!request.run) {
-        return installed(actions::server::install(progress, inputs, request.dir,
+        return installed(request.kind, actions::server::install(progress, inputs, request.dir,
                                                   request.server.download_minecraft,
                                                   request.include_plix));
     }
     TRY_ASSIGN(auto result,
                actions::server::install_and_run(progress, inputs, request.dir, request.include_plix,
                                                 request.run->java, request.run->arguments));
-    return InstallOutcome{result, std::nullopt};
+    return InstallOutcome{request.kind, result, std::nullopt};
 }
 
 }  // namespace
@@ -58,17 +58,17 @@ Result<InstallOutcome> install_with_report(const InstallRequest& request,
     TRY_ASSIGN(auto inputs, resolve_inputs(request));
     switch (request.kind) {
         case InstallKind::client:
-            return installed(actions::client::install(progress, inputs, request.dir,
+            return installed(request.kind, actions::client::install(progress, inputs, request.dir,
                                                       request.client.generate_profile,
                                                       request.include_plix));
         case InstallKind::mmc:
-            return installed(actions::prism_pack::install(
+            return installed(request.kind, actions::prism_pack::install(
                 progress, inputs, request.dir, request.mmc.copy_profile_path,
                 request.mmc.generate_zip, request.include_plix));
         case InstallKind::server:
             return install_server(progress, inputs, request);
     }
-    return InstallOutcome{InstallationResult::nothing_installed, std::nullopt};
+    return InstallOutcome{request.kind, InstallationResult::nothing_installed, std::nullopt};
 }
 
 }  // namespace pellaro::ui

@@ -67,6 +67,7 @@ Result<actions::InstallationResult> do_install(const InstallRequest& request,
 // What do_install() did, with the installer's report of it; a server run, which hands the
 // terminal to the server, has no report.
 struct InstallOutcome {
+    InstallKind kind = InstallKind::client;
     actions::InstallationResult result = actions::InstallationResult::installed;
     std::optional<actions::InstallReport> report;
 };
