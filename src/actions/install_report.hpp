@@ -16,7 +16,7 @@ namespace pellaro::actions {
 
 // How the server that an install made is started: what "server ... run" would start.
 struct ServerLaunch {
-    std::filesystem::path launch_jar;        // absolute
+    std::filesystem::path launch_jar;       // absolute
     std::vector<std::string> java_command;  // the program, then its arguments; run in the folder
 };
 

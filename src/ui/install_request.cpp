@@ -32,8 +32,8 @@ Outcome install_server(const ProgressSender& progress, const InstallInputs& inpu
                        const InstallRequest& request) {
     if (!request.run) {
         return installed(request.kind, actions::server::install(progress, inputs, request.dir,
-                                                  request.server.download_minecraft,
-                                                  request.include_plix));
+                                                                request.server.download_minecraft,
+                                                                request.include_plix));
     }
     TRY_ASSIGN(auto result,
                actions::server::install_and_run(progress, inputs, request.dir, request.include_plix,
@@ -59,12 +59,13 @@ Result<InstallOutcome> install_with_report(const InstallRequest& request,
     switch (request.kind) {
         case InstallKind::client:
             return installed(request.kind, actions::client::install(progress, inputs, request.dir,
-                                                      request.client.generate_profile,
-                                                      request.include_plix));
+                                                                    request.client.generate_profile,
+                                                                    request.include_plix));
         case InstallKind::mmc:
-            return installed(request.kind, actions::prism_pack::install(
-                progress, inputs, request.dir, request.mmc.copy_profile_path,
-                request.mmc.generate_zip, request.include_plix));
+            return installed(request.kind,
+                             actions::prism_pack::install(
+                                 progress, inputs, request.dir, request.mmc.copy_profile_path,
+                                 request.mmc.generate_zip, request.include_plix));
         case InstallKind::server:
             return install_server(progress, inputs, request);
     }

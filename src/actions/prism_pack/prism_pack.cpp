@@ -36,7 +36,7 @@ struct LibraryPatch {
 struct Instance {
     std::string name;
     std::uint32_t generation = 0;  // the one the name was made with
-    fs::path path;  // the folder, or the zip archive
+    fs::path path;                 // the folder, or the zip archive
     std::string cfg;
     std::string intermediary_patch;
     std::string game_patch;

@@ -64,8 +64,8 @@ Result<InstallReport> install(const ProgressSender& progress, const InstallInput
                               std::nullopt, std::nullopt));
     std::vector<std::string> java_command{command.program};
     java_command.insert(java_command.end(), command.arguments.begin(), command.arguments.end());
-    report.server = ServerLaunch{report.folder / launch_jar_name(inputs.loader),
-                                 std::move(java_command)};
+    report.server =
+        ServerLaunch{report.folder / launch_jar_name(inputs.loader), std::move(java_command)};
     send_progress(progress, 1.0F, install_message("server.info.installed", inputs, dir));
     return report;
 }

@@ -85,8 +85,9 @@ struct Entry {
 };
 
 constexpr std::array<Entry, 4> k_exit_statuses = {{
-    {"0", "Success, also after the help and --version; with --json the document is on standard "
-          "output."},
+    {"0",
+     "Success, also after the help and --version; with --json the document is on standard "
+     "output."},
     {"1",
      "The install or listing failed: one line \"Error while running Pellaro Installer CLI: ...\" "
      "on standard output (with --json on standard error, and {\"error\":{\"message\":\"...\"}} on "
@@ -125,7 +126,8 @@ constexpr std::array<std::string_view, 7> k_json_output = {
     "written), \"profile\" (the launcher profile or instance name, or null), \"launch_jar\" "
     "(server: absolute path, else null), \"java_command\" (server: the program and arguments that "
     "server ... run would start in \"folder\", else null).",
-    "A failure (status 1) prints {\"error\":{\"message\":\"...\"}} with the text of the error line, "
+    "A failure (status 1) prints {\"error\":{\"message\":\"...\"}} with the text of the error "
+    "line, "
     "which then goes to standard error. A usage error (status 2) prints nothing on standard "
     "output.",
     "server --json ... run is a usage error: the started server writes to standard output itself. "
@@ -449,9 +451,10 @@ std::string json_section() {
 
 Result<std::string> man_page(const CommandDoc& top) {
     TRY_ASSIGN(std::string command_text, commands(top));
-    return header() + synopsis(top) + description() + command_text + json_section() + ".SH EXIT STATUS\n" +
-           entries(k_exit_statuses) + ".SH ENVIRONMENT\n" + entries(k_environment) + ".SH FILES\n" +
-           entries(k_files) + example_section() + ".SH LICENSE\n" + escape(k_license) + "\n";
+    return header() + synopsis(top) + description() + command_text + json_section() +
+           ".SH EXIT STATUS\n" + entries(k_exit_statuses) + ".SH ENVIRONMENT\n" +
+           entries(k_environment) + ".SH FILES\n" + entries(k_files) + example_section() +
+           ".SH LICENSE\n" + escape(k_license) + "\n";
 }
 
 }  // namespace pellaro::cli::docs
