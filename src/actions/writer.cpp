@@ -25,6 +25,18 @@ Status DirectoryWriter::create_dir(std::string_view path) {
     return {};
 }
 
+Status RecordingWriter::write_file(std::string_view path, std::string_view contents) {
+    TRY(m_inner.write_file(path, contents));
+    m_written.push_back(m_prefix + std::string(path));
+    return {};
+}
+
+Status RecordingWriter::create_dir(std::string_view path) {
+    TRY(m_inner.create_dir(path));
+    m_written.push_back(m_prefix + std::string(path));
+    return {};
+}
+
 Result<std::unique_ptr<ZipArchiveWriter>> ZipArchiveWriter::create(
     const std::filesystem::path& path, util::Placement placement) {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/zip_archive.hpp"
 #include "errors.hpp"
@@ -34,6 +35,21 @@ class DirectoryWriter final : public Writer {
 
   private:
     std::filesystem::path m_root;
+};
+
+// Passes every call on to another writer and records, after each that succeeded, its path with
+// `prefix` before it: what an install reports as written.
+class RecordingWriter final : public Writer {
+  public:
+    RecordingWriter(Writer& inner, std::string prefix, std::vector<std::string>& written)
+        : m_inner(inner), m_prefix(std::move(prefix)), m_written(written) {}
+    Status write_file(std::string_view path, std::string_view contents) override;
+    Status create_dir(std::string_view path) override;
+
+  private:
+    Writer& m_inner;
+    std::string m_prefix;
+    std::vector<std::string>& m_written;
 };
 
 // Writes a zip archive: entries in call order, files Deflate-compressed, every entry dated

@@ -21,16 +21,24 @@ Result<InstallInputs> resolve_inputs(const InstallRequest& request) {
                          request.loader, std::move(loader_version), request.generation};
 }
 
-Result<InstallationResult> install_server(const ProgressSender& progress,
-                                          const InstallInputs& inputs,
-                                          const InstallRequest& request) {
+using Outcome = Result<InstallOutcome>;
+
+Outcome installed(InstallKind kind, Result<actions::InstallReport> report) {
+    TRY_ASSIGN(auto done, std::move(report));
+    return InstallOutcome{kind, InstallationResult::installed, std::move(done)};
+}
+
+Outcome install_server(const ProgressSender& progress, const InstallInputs& inputs,
+                       const InstallRequest& request) {
     if (!request.run) {
-        TRY(actions::server::install(progress, inputs, request.dir,
-                                     request.server.download_minecraft, request.include_plix));
-        return InstallationResult::installed;
+        return installed(request.kind, actions::server::install(progress, inputs, request.dir,
+                                                                request.server.download_minecraft,
+                                                                request.include_plix));
     }
-    return actions::server::install_and_run(progress, inputs, request.dir, request.include_plix,
-                                            request.run->java, request.run->arguments);
+    TRY_ASSIGN(auto result,
+               actions::server::install_and_run(progress, inputs, request.dir, request.include_plix,
+                                                request.run->java, request.run->arguments));
+    return InstallOutcome{request.kind, result, std::nullopt};
 }
 
 }  // namespace
@@ -41,6 +49,12 @@ net::meta::Side install_side(InstallKind kind) {
 
 Result<InstallationResult> do_install(const InstallRequest& request,
                                       const ProgressSender& progress) {
+    TRY_ASSIGN(auto outcome, install_with_report(request, progress));
+    return outcome.result;
+}
+
+Result<InstallOutcome> install_with_report(const InstallRequest& request,
+                                           const ProgressSender& progress) {
     if (request.kind == InstallKind::client) {
         // A name or folder the install would refuse is refused before the services are asked.
         TRY(actions::client::resolve_profile_settings(request.client.generate_profile,
@@ -49,19 +63,19 @@ Result<InstallationResult> do_install(const InstallRequest& request,
     TRY_ASSIGN(auto inputs, resolve_inputs(request));
     switch (request.kind) {
         case InstallKind::client:
-            TRY(actions::client::install(progress, inputs, request.dir,
-                                         request.client.generate_profile, request.include_plix,
-                                         request.client.profile));
-            return InstallationResult::installed;
+            return installed(request.kind, actions::client::install(progress, inputs, request.dir,
+                                                                    request.client.generate_profile,
+                                                                    request.include_plix,
+                                                                    request.client.profile));
         case InstallKind::mmc:
-            TRY(actions::prism_pack::install(progress, inputs, request.dir,
-                                             request.mmc.copy_profile_path,
-                                             request.mmc.generate_zip, request.include_plix));
-            return InstallationResult::installed;
+            return installed(request.kind,
+                             actions::prism_pack::install(
+                                 progress, inputs, request.dir, request.mmc.copy_profile_path,
+                                 request.mmc.generate_zip, request.include_plix));
         case InstallKind::server:
             return install_server(progress, inputs, request);
     }
-    return InstallationResult::nothing_installed;
+    return InstallOutcome{request.kind, InstallationResult::nothing_installed, std::nullopt};
 }
 
 }  // namespace pellaro::ui

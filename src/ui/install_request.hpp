@@ -11,6 +11,7 @@
 
 #include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "net/meta.hpp"
 #include "progress.hpp"
@@ -66,5 +67,17 @@ net::meta::Side install_side(InstallKind kind);
 // existing install (nothing_installed). The installers send their own progress.
 Result<actions::InstallationResult> do_install(const InstallRequest& request,
                                                const ProgressSender& progress);
+
+// What do_install() did, with the installer's report of it; a server run, which hands the
+// terminal to the server, has no report.
+struct InstallOutcome {
+    InstallKind kind = InstallKind::client;
+    actions::InstallationResult result = actions::InstallationResult::installed;
+    std::optional<actions::InstallReport> report;
+};
+
+// do_install() with the installer's report.
+Result<InstallOutcome> install_with_report(const InstallRequest& request,
+                                           const ProgressSender& progress);
 
 }  // namespace pellaro::ui

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actions/client/profiles.hpp"
+#include "actions/install_report.hpp"
 #include "actions/writer.hpp"
 #include "i18n/i18n.hpp"
 #include "net/http.hpp"
@@ -179,8 +180,9 @@ std::string json_file_path(std::string_view folder) {
 
 Status write_version_folders(const fs::path& versions_dir, const LaunchJsons& jsons,
                              const std::string& profile_text,
-                             const std::optional<net::Bytes>& agent) {
-    DirectoryWriter writer(versions_dir);
+                             const std::optional<net::Bytes>& agent, InstallReport& report) {
+    DirectoryWriter directory(versions_dir);
+    RecordingWriter writer(directory, "versions/", report.written);
     TRY(writer.create_dir(jsons.vanilla.name));
     TRY(writer.create_dir(jsons.profile.id));
     if (agent) {
@@ -188,6 +190,17 @@ Status write_version_folders(const fs::path& versions_dir, const LaunchJsons& js
     }
     TRY(writer.write_file(json_file_path(jsons.vanilla.name), jsons.vanilla.text));
     return writer.write_file(json_file_path(jsons.profile.id), profile_text);
+}
+
+// The agent jar and the version the repository names as the latest, asked just before it.
+Result<std::optional<net::Bytes>> fetch_agent(IncludePlix include_plix, InstallReport& report) {
+    if (include_plix == IncludePlix::no) {
+        return std::nullopt;
+    }
+    TRY_ASSIGN(const net::MavenVersion version, net::get_latest_version(k_plix_artifact));
+    TRY_ASSIGN(net::Bytes agent, net::get_latest_release_file(k_plix_artifact));
+    report.plix_version = version.version;
+    return agent;
 }
 
 }  // namespace
@@ -210,14 +223,16 @@ Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profil
     return resolved;
 }
 
-Status install(const ProgressSender& progress, const InstallInputs& inputs, const fs::path& dir,
-               GenerateProfile generate_profile, IncludePlix include_plix,
-               const ProfileSettings& requested) {
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const fs::path& dir, GenerateProfile generate_profile,
+                              IncludePlix include_plix, const ProfileSettings& requested) {
     TRY_ASSIGN(const ProfileSettings settings,
                resolve_profile_settings(generate_profile, requested));
     TRY(check_directory(dir));
+    InstallReport report = report_for(inputs, dir, include_plix);
     send_progress(progress, 0.2F, installation_start_text(inputs, dir));
     TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
+    report.generation = generation;
 
     send_progress(progress, 0.4F, i18n::translate("client.info.fetching_launch_jsons"));
     TRY_ASSIGN(LaunchJsons jsons, fetch_launch_jsons(inputs));
@@ -226,9 +241,8 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     TRY(check_folder_name(jsons.profile.id, versions_dir));
 
     send_progress(progress, 0.6F, i18n::translate("client.info.setting_up_destination"));
-    std::optional<net::Bytes> agent;
-    if (include_plix == IncludePlix::yes) {
-        TRY_ASSIGN(agent, net::get_latest_release_file(k_plix_artifact));
+    TRY_ASSIGN(const std::optional<net::Bytes> agent, fetch_agent(include_plix, report));
+    if (agent) {
         add_agent_argument(
             jsons.profile.json,
             versions_dir / util::path_from_utf8(jsons.profile.id) / std::string(k_agent_file));
@@ -257,16 +271,19 @@ Status install(const ProgressSender& progress, const InstallInputs& inputs, cons
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
     send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));
-    TRY(write_version_folders(versions_dir, jsons, profile_text, agent));
+    TRY(write_version_folders(versions_dir, jsons, profile_text, agent, report));
     if (generate_profile == GenerateProfile::yes) {
         if (!lock) {  // the registry went while the folders were written
             return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
         }
         TRY(update_profiles(*lock, jsons.profile.id, inputs.game_version, inputs.loader, generation,
                             settings));
+        report.add_written(util::path_text(lock->registry.filename()));
+        report.profile_name =
+            settings.name.value_or(profile_name(generation, inputs.loader, inputs.game_version));
     }
     send_progress(progress, 1.0F, i18n::translate("client.info.done"));
-    return {};
+    return report;
 }
 
 }  // namespace pellaro::actions::client

@@ -7,6 +7,7 @@
 
 #include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
 
@@ -23,9 +24,11 @@ Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profil
 // `dir` is the launcher data directory as the user typed it. `settings` name the launcher profile
 // and its game folder (resolve_profile_settings(), before anything else); a game folder that is
 // missing is made, with ownership as util::make_directories() gives it, once every check has
-// passed and before the old version folders are removed.
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, GenerateProfile generate_profile,
-               IncludePlix include_plix, const ProfileSettings& settings = {});
+// passed and before the old version folders are removed. Answers what was written, relative to
+// the launcher folder: the two version folders with their files and, with a profile, the
+// registry (not its lock file, which stays beside it).
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir, GenerateProfile generate_profile,
+                              IncludePlix include_plix, const ProfileSettings& settings = {});
 
 }  // namespace pellaro::actions::client

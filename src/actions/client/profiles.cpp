@@ -62,12 +62,6 @@ Result<Json> read_registry(const fs::path& file) {
     return document;
 }
 
-std::string profile_key(std::uint32_t generation, net::LoaderType loader,
-                        const net::MinecraftVersion& game_version) {
-    return "Pellaro Gen" + std::to_string(generation) + " " +
-           std::string(net::loader_display_name(loader)) + " " + game_version.id;
-}
-
 std::string now_text() {
     return format_utc_time(std::chrono::system_clock::now());
 }
@@ -82,7 +76,7 @@ struct EntryValues {
 Result<EntryValues> entry_values(std::string_view profile_id,
                                  const net::MinecraftVersion& game_version, net::LoaderType loader,
                                  std::uint32_t generation, const ProfileSettings& settings) {
-    EntryValues values{profile_key(generation, loader, game_version), profile_id, std::nullopt};
+    EntryValues values{profile_name(generation, loader, game_version), profile_id, std::nullopt};
     if (settings.name) {
         TRY(check_profile_name(*settings.name));
         values.key = *settings.name;
@@ -196,6 +190,12 @@ Result<util::FileLock> lock_registry(const fs::path& file, const WaitForRegistry
 }
 
 }  // namespace
+
+std::string profile_name(std::uint32_t generation, net::LoaderType loader,
+                         const net::MinecraftVersion& game_version) {
+    return "Pellaro Gen" + std::to_string(generation) + " " +
+           std::string(net::loader_display_name(loader)) + " " + game_version.id;
+}
 
 // The registry's replacement is made beside it: a folder that takes no new file fails here, not
 // after the version folders are written.

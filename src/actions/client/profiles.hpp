@@ -89,6 +89,10 @@ Status check_profiles(const std::filesystem::path& dir, std::string_view profile
                       std::uint32_t generation, ProbeFolder probe,
                       const ProfileSettings& settings = {});
 
+// The registry entry's name: "Pellaro Gen<generation> <Fabric|Quilt> <game version id>".
+std::string profile_name(std::uint32_t generation, net::LoaderType loader,
+                         const net::MinecraftVersion& game_version);
+
 // The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
 // padding.
 std::string get_icon_string();

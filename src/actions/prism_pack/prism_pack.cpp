@@ -35,7 +35,8 @@ struct LibraryPatch {
 // Everything an instance is made of, resolved before the first file is written.
 struct Instance {
     std::string name;
-    fs::path path;  // the folder, or the zip archive
+    std::uint32_t generation = 0;  // the one the name was made with
+    fs::path path;                 // the folder, or the zip archive
     std::string cfg;
     std::string intermediary_patch;
     std::string game_patch;
@@ -153,24 +154,29 @@ Status write_instance(Writer& writer, Instance& instance, const ProgressSender& 
 }
 
 // The new archive takes the old one's place only once it is whole: a failure keeps the old zip.
-Status write_zip(Instance& instance, const ProgressSender& progress) {
+Status write_zip(Instance& instance, const ProgressSender& progress, InstallReport& report) {
     send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_instance_zip"));
     TRY_ASSIGN(const auto zip, ZipArchiveWriter::create(instance.path, util::Placement::replace));
     TRY(write_instance(*zip, instance, progress));
-    return zip->finish();
+    TRY(zip->finish());
+    report.add_written(util::path_text(instance.path.filename()));
+    return {};
 }
 
 // Built beside its name and moved there whole: a failure half-way leaves no half instance that
 // would block the next attempt, and one that appeared meanwhile is not taken over.
-Status write_folder(Instance& instance, const ProgressSender& progress) {
+Status write_folder(Instance& instance, const ProgressSender& progress, InstallReport& report) {
     send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_output_files"));
     TRY(refuse_existing_instance(instance.path));
     auto staged = util::StagedFolder::create(instance.path, k_staging_tag);
     if (!staged) {
         return fail(InstallerError::io(staged.error(), instance.path));
     }
+    const std::string name = util::path_text(instance.path.filename());
+    std::vector<std::string> written{name};
     DirectoryWriter folder(staged->path());
-    TRY(write_instance(folder, instance, progress));
+    RecordingWriter recording(folder, name + "/", written);
+    TRY(write_instance(recording, instance, progress));
     if (const std::error_code ec = staged->commit()) {
         std::error_code ignored;
         if (fs::exists(fs::symlink_status(instance.path, ignored))) {
@@ -178,6 +184,7 @@ Status write_folder(Instance& instance, const ProgressSender& progress) {
         }
         return fail(InstallerError::io(ec, instance.path));
     }
+    report.written.insert(report.written.end(), written.begin(), written.end());
     return {};
 }
 
@@ -189,6 +196,7 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     Instance instance;
     TRY_ASSIGN(instance.lwjgl, find_lwjgl(inputs.game_version));
     TRY_ASSIGN(const std::uint32_t generation, net::resolve_generation(inputs.generation));
+    instance.generation = generation;
     // Named before the id fills the templates: an id that cannot name the instance is reported as
     // such, not as the broken JSON it may make of the component list.
     TRY_ASSIGN(instance.name, instance_name(generation, inputs.loader, inputs.game_version.id));
@@ -263,21 +271,25 @@ Status add_library_information(Instance& instance, const ProgressSender& progres
 
 }  // namespace
 
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
-               GenerateZip generate_zip, IncludePlix include_plix) {
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
+                              GenerateZip generate_zip, IncludePlix include_plix) {
     send_progress(progress, 0.1F, install_message("mmc.info.starting_installation", inputs, dir));
     TRY_ASSIGN(const fs::path output_dir, prepare_output_directory(dir));
     TRY_ASSIGN(Instance instance, prepare_instance(progress, inputs, output_dir, generate_zip));
     TRY(add_library_information(instance, progress, inputs, include_plix));
-    TRY(generate_zip == GenerateZip::yes ? write_zip(instance, progress)
-                                         : write_folder(instance, progress));
+    InstallReport report = report_for(inputs, output_dir, include_plix);
+    report.generation = instance.generation;
+    report.plix_version = instance.plix_version;
+    report.profile_name = instance.name;
+    TRY(generate_zip == GenerateZip::yes ? write_zip(instance, progress, report)
+                                         : write_folder(instance, progress, report));
     // Every file is complete (the zip closed) before the path is offered for pasting.
     if (copy_profile_path == CopyProfilePath::yes) {
         TRY(set_clipboard_text(util::path_text(instance.path)));
     }
     send_progress(progress, 1.0F, i18n::translate("mmc.info.done"));
-    return {};
+    return report;
 }
 
 }  // namespace pellaro::actions::prism_pack

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
 
@@ -21,8 +22,10 @@ namespace pellaro::actions::prism_pack {
 // intermediary, the loader, Plix when included, an earlier upgrade) fails, naming it.
 // With copy_profile_path, the instance's path goes to the clipboard once all files are complete;
 // a clipboard failure ("mmc.error.failed_to_copy_path") leaves a complete instance.
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
-               GenerateZip generate_zip, IncludePlix include_plix);
+// Answers what was written, relative to the output directory: the zip, or the folder and every
+// file and folder in it.
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
+                              GenerateZip generate_zip, IncludePlix include_plix);
 
 }  // namespace pellaro::actions::prism_pack

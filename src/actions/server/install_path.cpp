@@ -182,8 +182,9 @@ Status start_library_downloads(const Json& profile, Downloads& downloads) {
 }
 
 // The version query runs while the library downloads are already under way.
-Status start_plix_download(Downloads& downloads) {
+Status start_plix_download(Downloads& downloads, InstallReport& report) {
     TRY_ASSIGN(auto latest, net::get_latest_version(k_plix_artifact));
+    report.plix_version = latest.version;
     std::string relative = "net/pellaromc/plix/plix-" + latest.version + ".jar";
     TRY(check_library_path("Plix version " + latest.version, relative, NameEscapedPath::no));
     fs::path path = library_file(downloads.libraries_dir, relative);
@@ -226,13 +227,15 @@ Result<std::vector<fs::path>> collect_downloads(const ProgressSender& progress,
 }
 
 Status download_server_jar(const ProgressSender& progress, const InstallInputs& inputs,
-                           const fs::path& server_dir) {
+                           const fs::path& server_dir, InstallReport& report) {
     send_progress(progress, 0.9F, i18n::translate("server.info.downloading_server_jar"));
     TRY_ASSIGN(auto details, net::fetch_version_details(inputs.game_version));
     TRY_ASSIGN(auto download, net::download_for_side(details.downloads, net::meta::Side::server));
     const fs::path target = server_dir / "server.jar";
     TRY(net::download_file(download.url, target));
-    return check_download(target, FileRecord{download.size, download.sha1});
+    TRY(check_download(target, FileRecord{download.size, download.sha1}));
+    report.add_written("server.jar");
+    return {};
 }
 
 }  // namespace
@@ -247,12 +250,13 @@ Result<fs::path> download_library(const fs::path& libraries_dir, std::string_vie
     return target;
 }
 
-Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
-                    const fs::path& dir, DownloadMinecraft download_minecraft,
-                    IncludePlix include_plix) {
+Result<InstallReport> install_path(const ProgressSender& progress, const InstallInputs& inputs,
+                                   const fs::path& dir, DownloadMinecraft download_minecraft,
+                                   IncludePlix include_plix) {
     TRY(ensure_directory(dir));
     send_starting(progress, inputs, dir);
     TRY_ASSIGN(const fs::path server_dir, canonical_directory(dir));
+    InstallReport report = report_for(inputs, server_dir, include_plix);
     TRY(remove_loader_caches(server_dir));
     TRY_ASSIGN(const Json profile, fetch_server_profile(inputs));
     send_progress(progress, 0.2F, i18n::translate("server.info.installing_libraries"));
@@ -263,9 +267,12 @@ Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
     Downloads downloads(server_dir / "libraries");
     TRY(start_library_downloads(profile, downloads));
     if (include_plix == IncludePlix::yes) {
-        TRY(start_plix_download(downloads));
+        TRY(start_plix_download(downloads, report));
     }
     TRY_ASSIGN(std::vector<fs::path> paths, collect_downloads(progress, downloads));
+    for (const fs::path& path : paths) {
+        report.add_written(relative_text(path, server_dir));
+    }
     send_progress(progress, 0.8F,
                   i18n::translate("server.info.downloaded_libraries",
                                   {{"lib_count", std::to_string(paths.size())}}));
@@ -285,10 +292,11 @@ Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
                                          .jvm_args = std::move(jvm_args),
                                          .library_paths = std::move(paths),
                                          .plix_jar = downloads.plix_jar}));
+    report.add_written(launch_jar_name(inputs.loader));
     if (download_minecraft == DownloadMinecraft::yes) {
-        TRY(download_server_jar(progress, inputs, server_dir));
+        TRY(download_server_jar(progress, inputs, server_dir, report));
     }
-    return {};
+    return report;
 }
 
 }  // namespace pellaro::actions::server

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "actions/server/checksum.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
@@ -22,10 +23,11 @@ namespace pellaro::actions::server {
 // sending progress from 0.1 to 0.9. Removes the loader caches ".fabric" and ".quilt" first.
 // Fails with the first error met; files already written stay. A library path or Plix jar path
 // that would leave the libraries directory, or a library's "sha1" or "size" of the wrong type,
-// fails before its download starts.
-Status install_path(const ProgressSender& progress, const InstallInputs& inputs,
-                    const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
-                    IncludePlix include_plix);
+// fails before its download starts. Answers what was written, relative to the server folder:
+// the libraries and the Plix jar in the order their downloads ended, the launch jar, server.jar.
+Result<InstallReport> install_path(const ProgressSender& progress, const InstallInputs& inputs,
+                                   const std::filesystem::path& dir,
+                                   DownloadMinecraft download_minecraft, IncludePlix include_plix);
 
 // Downloads the library `name` (a maven coordinate) from `url` + its artifact path to
 // `libraries_dir` / its artifact path, checks it against `record` and returns the path written.

@@ -53,12 +53,21 @@ Result<ServerCommand> server_command(const fs::path& dir, const fs::path& launch
 
 }  // namespace
 
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
-               IncludePlix include_plix) {
-    TRY(install_path(progress, inputs, dir, download_minecraft, include_plix));
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir,
+                              DownloadMinecraft download_minecraft, IncludePlix include_plix) {
+    TRY_ASSIGN(InstallReport report,
+               install_path(progress, inputs, dir, download_minecraft, include_plix));
+    // What "run" would start: "java" from PATH, no Java arguments, in the server folder.
+    TRY_ASSIGN(const ServerCommand command,
+               server_command(report.folder, report.folder / launch_jar_name(inputs.loader),
+                              std::nullopt, std::nullopt));
+    std::vector<std::string> java_command{command.program};
+    java_command.insert(java_command.end(), command.arguments.begin(), command.arguments.end());
+    report.server =
+        ServerLaunch{report.folder / launch_jar_name(inputs.loader), std::move(java_command)};
     send_progress(progress, 1.0F, install_message("server.info.installed", inputs, dir));
-    return {};
+    return report;
 }
 
 Result<InstallationResult> install_and_run(

@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "actions/install_inputs.hpp"
+#include "actions/install_report.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
 
 namespace pellaro::actions::server {
 
-// Installs into `dir` (as typed) and reports "server.info.installed" at 1.0.
-Status install(const ProgressSender& progress, const InstallInputs& inputs,
-               const std::filesystem::path& dir, DownloadMinecraft download_minecraft,
-               IncludePlix include_plix);
+// Installs into `dir` (as typed) and reports "server.info.installed" at 1.0. Answers what was
+// written (install_path()) and the command that install_and_run() without "java" and "args"
+// would start.
+Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
+                              const std::filesystem::path& dir,
+                              DownloadMinecraft download_minecraft, IncludePlix include_plix);
 
 // Installs (with the server jar) when the launch jar in `dir` is missing, unreadable or built for
 // another game version, then starts `java` (or "java" from PATH) with `arguments`, "-jar", the

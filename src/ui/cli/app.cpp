@@ -13,6 +13,7 @@
 #include "ui/cli/console.hpp"
 #include "ui/cli/install.hpp"
 #include "ui/cli/install_task.hpp"
+#include "ui/cli/json_output.hpp"
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
 #include "util/background.hpp"
@@ -34,12 +35,19 @@ Result<InstallationResult> print_listing(Result<std::string> listing) {
     return InstallationResult::nothing_installed;
 }
 
+// Messages carry remote texts (names, URLs, fetched bodies): shown escaped, the error stays one
+// line and cannot drive the terminal.
+std::string shown_message(const InstallerError& error) {
+    return util::printable(error.message());
+}
+
+std::string error_line(const InstallerError& error) {
+    return "Error while running Pellaro Installer CLI: " + shown_message(error) + "\n";
+}
+
 void print_closing_text(const Result<InstallationResult>& result) {
     if (!result) {
-        // Messages carry remote texts (names, URLs, fetched bodies): shown escaped, the error
-        // stays one line and cannot drive the terminal.
-        print(stdout, "Error while running Pellaro Installer CLI: " +
-                          util::printable(result.error().message()) + "\n");
+        print(stdout, error_line(result.error()));
     } else if (*result == InstallationResult::installed) {
         print(stdout,
               "Installation complete!\n"
@@ -86,6 +94,54 @@ void keep_desktop_window_open(const std::vector<std::string>& args) {
     console::wait_for_enter();
 }
 
+// The install with its progress on standard error, as parse() runs it, answering the document
+// of what it did.
+Result<JsonDocument> install_json(Matches matches) {
+    std::optional<ui::InstallOutcome> outcome;
+    ProgressBar bar(ProgressBar::stderr_output());
+    // The worker fills `outcome` and is joined before run_with_progress() returns.
+    TRY(run_with_progress(
+        [&outcome, matches = std::move(matches)](
+            const ProgressSender& progress) -> Result<InstallationResult> {
+            TRY_ASSIGN(auto done, install_with_report(matches, progress));
+            outcome = std::move(done);
+            return outcome->result;
+        },
+        bar));
+    if (!outcome->report) {
+        return fail("No install was made to report");
+    }
+    return install_document(outcome->kind, *outcome->report);
+}
+
+// parse() for --json: the document to print instead of the text.
+Result<JsonDocument> parse_json(Matches matches) {
+    if (matches.subcommand("intermediary-generations") != nullptr) {
+        return intermediary_generations_json();
+    }
+    if (const Matches* loaders = matches.subcommand("loader-versions")) {
+        return loader_versions_json(*loaders);
+    }
+    if (const Matches* versions = matches.subcommand("game-versions")) {
+        return game_versions_json(*versions);
+    }
+    return install_json(std::move(matches));
+}
+
+// Standard output carries the one document, an error's too; the error line goes to standard
+// error, so that a script can read what went wrong either way.
+int run_json(Matches matches) {
+    const Result<JsonDocument> document = parse_json(std::move(matches));
+    if (document) {
+        print(stdout, json_text(*document));
+    } else {
+        print(stderr, error_line(document.error()));
+        print(stdout, json_text(error_document(shown_message(document.error()))));
+    }
+    const bool arrived = output_arrived();
+    return document ? status_with_output(arrived, 0) : 1;
+}
+
 }  // namespace
 
 Result<InstallationResult> parse(Matches matches) {
@@ -120,7 +176,11 @@ int run(const std::vector<std::string>& args) {
         keep_desktop_window_open(args);
         return status_with_output(arrived, exit->status);
     }
-    auto result = parse(std::move(std::get<Matches>(matched)));
+    Matches& matches = std::get<Matches>(matched);
+    if (output_format(matches) == OutputFormat::json) {
+        return run_json(std::move(matches));
+    }
+    auto result = parse(std::move(matches));
     print_closing_text(result);
     const bool arrived = output_arrived();
     // A started server is watched in the background; the process lives until it ends and then

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view k_footer =
     "Additional arguments are available for subcommands. See their help pages for details.";
+constexpr std::string_view k_json_help =
+    "Print the result as one JSON document on standard output, and nothing else there";
 constexpr std::string_view k_help_about =
     "Print this message or the help of the given subcommand(s)";
 
@@ -66,6 +68,7 @@ class TreeBuilder {
     CLI::App& add_arguments(CLI::App& command);
     CLI::App& add_gen_argument(CLI::App& command);
     CLI::Option* add_loader_type(CLI::App& command);
+    CLI::App& add_json_flag(CLI::App& command);
     CLI::Option* add_boolean(CLI::App& command, const std::string& names, const std::string& help,
                              const std::string& default_value);
 
@@ -162,7 +165,7 @@ CLI::App& TreeBuilder::add_game_versions(CLI::App& top) {
     hidden_alias(versions, "--list-minecraft-versions");
     add_flag(versions, "-s,--show-snapshots", "Include snapshot versions");
     add_flag(versions, "--show-historical", "Include historical versions");
-    return versions;
+    return add_json_flag(versions);
 }
 
 CLI::App& TreeBuilder::add_loader_versions(CLI::App& top) {
@@ -170,14 +173,15 @@ CLI::App& TreeBuilder::add_loader_versions(CLI::App& top) {
     loaders.alias("--list-loader-versions");
     add_flag(loaders, "-b,--show-betas", "Include beta versions");
     add_loader_type(loaders);
-    return add_gen_argument(loaders);
+    add_gen_argument(loaders);
+    return add_json_flag(loaders);
 }
 
 CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
     CLI::App& generations = *top.add_subcommand(
         "intermediary-generations", "List the latest & stable intermediary (Verdane) generations");
     generations.alias("--intermediary-generations");
-    return generations;
+    return add_json_flag(generations);
 }
 
 CLI::App& TreeBuilder::add_arguments(CLI::App& command) {
@@ -190,6 +194,11 @@ CLI::App& TreeBuilder::add_arguments(CLI::App& command) {
         ->default_str("latest");
     add_flag(command, option_names("", option::exclude_plix),
              "Do not include Plix (Cross-Intermediary Remapper)");
+    return add_json_flag(command);
+}
+
+CLI::App& TreeBuilder::add_json_flag(CLI::App& command) {
+    add_flag(command, option_names("", option::json), std::string(k_json_help));
     return command;
 }
 
@@ -340,6 +349,21 @@ Matches to_matches(const CLI::App& command) {
     return matches;
 }
 
+// A started server writes to standard output itself, where a script would expect one document:
+// "server --json ... run" is refused as a usage error.
+std::optional<ParserExit> refuse_json_with_run(const CLI::App& top) {
+    for (const CLI::App* sub : top.get_subcommands()) {
+        if (sub->get_name() == command::server && sub->count(option_names("", option::json)) > 0 &&
+            !sub->get_subcommands().empty()) {
+            return usage_error(top,
+                               "--json cannot be used with run: the server's own output goes to "
+                               "standard output; install with --json, then start the command "
+                               "that its \"java_command\" names");
+        }
+    }
+    return std::nullopt;
+}
+
 // "help [SUBCOMMAND]…": the help of the command named by the path of subcommand names.
 std::optional<ParserExit> help_subcommand(const CLI::App& top) {
     auto chosen = top.get_subcommands();
@@ -425,6 +449,9 @@ std::variant<Matches, ParserExit> match_command_line(const std::vector<std::stri
     }
     if (auto help = help_subcommand(top)) {
         return *help;
+    }
+    if (auto refused = refuse_json_with_run(top)) {
+        return *refused;
     }
     return to_matches(top);
 }

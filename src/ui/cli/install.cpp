@@ -124,4 +124,14 @@ Result<InstallationResult> do_install(const Matches& matches, const ProgressSend
     return ui::do_install(*request, progress);
 }
 
+Result<ui::InstallOutcome> install_with_report(const Matches& matches,
+                                               const ProgressSender& progress) {
+    TRY_ASSIGN(auto request, install_request(matches));
+    if (!request) {
+        return ui::InstallOutcome{ui::InstallKind::client, InstallationResult::nothing_installed,
+                                  std::nullopt};
+    }
+    return ui::install_with_report(*request, progress);
+}
+
 }  // namespace pellaro::cli

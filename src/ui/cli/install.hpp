@@ -23,4 +23,9 @@ Result<std::optional<ui::InstallRequest>> install_request(const Matches& matches
 Result<actions::InstallationResult> do_install(const Matches& matches,
                                                const ProgressSender& progress);
 
+// do_install() with the installer's report; nothing_installed without one when `matches` ask
+// for no install.
+Result<ui::InstallOutcome> install_with_report(const Matches& matches,
+                                               const ProgressSender& progress);
+
 }  // namespace pellaro::cli

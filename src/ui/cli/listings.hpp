@@ -7,6 +7,7 @@
 #include <string>
 
 #include "errors.hpp"
+#include "ui/cli/json_output.hpp"
 #include "ui/cli/matches.hpp"
 
 namespace pellaro::cli {
@@ -21,5 +22,19 @@ Result<std::string> list_loader_versions(const Matches& matches);
 // With the matches of "game-versions": the heading and the supported versions that the
 // "show-snapshots" / "show-historical" flags let through, each followed by a space.
 Result<std::string> list_game_versions(const Matches& matches);
+
+// The same answers for scripts (--json), each an array of objects (see the README's "Scripts and
+// panels"): the entries that the text shows, with what the text leaves out.
+
+// The latest generation, then the stable one when it differs: "generation", "latest", "stable".
+Result<JsonDocument> intermediary_generations_json();
+
+// The latest loader version and the others the text lists: "version", "stable", "latest",
+// "loader_type", "maven", "generation" (as given with "gen", else null).
+Result<JsonDocument> loader_versions_json(const Matches& matches);
+
+// The versions the text lists: "id", "type", "release_time", "historical", "sides" (those with a
+// mapping, "client" and/or "server"), "generation" (as given with "gen", else null).
+Result<JsonDocument> game_versions_json(const Matches& matches);
 
 }  // namespace pellaro::cli

@@ -29,6 +29,7 @@ inline constexpr std::string_view minecraft_version = "minecraft-version";
 inline constexpr std::string_view loader_type = "loader-type";
 inline constexpr std::string_view loader_version = "loader-version";
 inline constexpr std::string_view exclude_plix = "exclude-plix";
+inline constexpr std::string_view json = "json";
 }  // namespace option
 
 // The parser's name list of an option: "-d,--dir" for ("d", "dir"), "--gen" for ("", "gen").

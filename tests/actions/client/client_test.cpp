@@ -50,14 +50,20 @@ class ClientInstallTest : public ::testing::Test {
     Status install(const fs::path& dir, GenerateProfile profile = GenerateProfile::yes,
                    IncludePlix plix = IncludePlix::yes, const ProfileSettings& settings = {}) {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
-        const Status result = client::install(sender, m_inputs, dir, profile, plix, settings);
+        const auto result = client::install(sender, m_inputs, dir, profile, plix, settings);
         m_progress.clear();
         sender.close();
         while (auto update = receiver.recv()) {
             m_progress.push_back(std::move(*update));
         }
-        return result;
+        if (!result) {
+            return std::unexpected(result.error());
+        }
+        m_report = std::move(*result);
+        return {};
     }
+    // What the last install that succeeded reported.
+    actions::InstallReport m_report;
 
     fs::path launcher_dir() {
         testing::write_file(m_temp / "launcher_profiles.json", R"({"profiles":{}})");
@@ -422,7 +428,7 @@ TEST_F(ClientInstallTest, WaitsForTheRegistryLockAndSaysSo) {
     std::optional<util::FileLock> lock(std::move(*held));
 
     auto channel = util::make_channel<ProgressUpdate>();
-    Status result;
+    Result<actions::InstallReport> result = fail("not run");
     std::thread installer([&, sender = std::move(channel.first)] {
         result = client::install(sender, m_inputs, dir, GenerateProfile::yes, IncludePlix::yes);
     });
@@ -439,7 +445,7 @@ TEST_F(ClientInstallTest, WaitsForTheRegistryLockAndSaysSo) {
 
     lock.reset();
     installer.join();
-    ASSERT_TRUE(succeeded(result));
+    ASSERT_TRUE(result) << result.error().message();
     EXPECT_TRUE(fs::exists(profile_file()));
     EXPECT_TRUE(Json::parse(read_file(registry))["profiles"].contains("Pellaro Gen2 Fabric 1.8.9"));
 }

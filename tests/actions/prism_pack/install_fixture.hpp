@@ -170,15 +170,21 @@ class PrismPackInstall : public ::testing::Test {
     Status install(GenerateZip zip, const InstallInputs& in, IncludePlix plix = IncludePlix::yes,
                    CopyProfilePath copy = CopyProfilePath::no) {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
-        Status status = prism_pack::install(sender, in, output_dir(), copy, zip, plix);
+        auto status = prism_pack::install(sender, in, output_dir(), copy, zip, plix);
         m_progress.clear();
         sender.close();
         while (auto update = receiver.recv()) {
             m_progress.push_back(std::move(*update));
         }
-        return status;
+        if (!status) {
+            return std::unexpected(status.error());
+        }
+        m_report = std::move(*status);
+        return {};
     }
     Status install(GenerateZip zip) { return install(zip, inputs()); }
+    // What the last install that succeeded reported.
+    actions::InstallReport m_report;
 
     fs::path output_dir() const { return m_output_dir; }
     fs::path folder(std::string_view name = "Pellaro Gen2 Fabric 1.8.9") const {

@@ -128,14 +128,20 @@ class ServerInstall : public ::testing::Test {
     Status install_inputs(const InstallInputs& inputs, DownloadMinecraft download,
                           IncludePlix plix) {
         auto [sender, receiver] = util::make_channel<ProgressUpdate>();
-        Status status = install_path(sender, inputs, m_dir, download, plix);
+        auto status = install_path(sender, inputs, m_dir, download, plix);
         m_updates.clear();
         sender.close();
         while (auto update = receiver.recv()) {
             m_updates.push_back(std::move(*update));
         }
-        return status;
+        if (!status) {
+            return std::unexpected(status.error());
+        }
+        m_report = std::move(*status);
+        return {};
     }
+    // What the last install that succeeded reported.
+    InstallReport m_report;
 
     // A Fabric server profile with the given libraries; 1.8.9 gets no extra libraries.
     void serve_fabric_profile(Json libraries, Json extra = {}) {

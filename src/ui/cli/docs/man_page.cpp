@@ -91,18 +91,54 @@ struct Entry {
 };
 
 constexpr std::array<Entry, 4> k_exit_statuses = {{
-    {"0", "Success, also after the help and --version."},
+    {"0",
+     "Success, also after the help and --version; with --json the document is on standard "
+     "output."},
     {"1",
      "The install or listing failed: one line \"Error while running Pellaro Installer CLI: ...\" "
-     "on standard output. Also when standard output could not be written (a full disk, a closed "
+     "on standard output (with --json on standard error, and {\"error\":{\"message\":\"...\"}} on "
+     "standard output). Also when standard output could not be written (a full disk, a closed "
      "descriptor), then with a line on standard error, even after a successful install."},
     {"2",
-     "Usage error (message and usage on standard error), or no arguments (help on standard "
-     "error)."},
+     "Usage error (message and usage on standard error, nothing on standard output, also with "
+     "--json; server --json ... run is one), or no arguments (help on standard error)."},
     {"\\fIother\\fR",
      "server ... run, once the started server has ended: the server's exit status (128 plus the "
-     "signal number when a signal ended it)."},
+     "signal number when a signal ended it). On Linux a SIGTERM sent to the installer, and a "
+     "SIGINT that a process sends it, is passed on to the server, and the status is then the "
+     "server's (143 when SIGTERM ended it)."},
 }};
+
+// What --json prints, one paragraph each.
+constexpr std::array<std::string_view, 7> k_json_output = {
+    "With --json, standard output carries exactly one JSON document (UTF-8, one line, ending with "
+    "a line end) and nothing else; progress stays on standard error, only on a terminal. Keys "
+    "are stable once written; new keys may be added.",
+    "game-versions: an array of objects, one per version that the text lists: \"id\" (string), "
+    "\"type\" (string), \"release_time\" (RFC 3339 string in UTC), \"historical\" (boolean), "
+    "\"sides\" (array of \"client\" and/or \"server\"), \"generation\" (the number given with "
+    "--gen, or null).",
+    "loader-versions: an array of objects, the latest version first, then the others the text "
+    "lists: \"version\", \"stable\" (boolean), \"latest\" (boolean), \"loader_type\" (\"fabric\" "
+    "or \"quilt\"), \"maven\" (the coordinate), \"generation\" (number or null).",
+    "intermediary-generations: an array of one or two objects, the latest generation first, then "
+    "the stable one when it is another: \"generation\" (number), \"latest\", \"stable\" "
+    "(booleans).",
+    "client, mmc, server: one object: \"kind\" (\"client\", \"mmc\" or \"server\"), "
+    "\"game_version\", \"loader_type\", \"loader_version\" (strings), \"generation\" (the "
+    "generation the names were made with; null for a server without --gen), \"plix\" (boolean), "
+    "\"plix_version\" (string or null), \"folder\" (absolute path), \"written\" (array of the "
+    "files written and folders made, relative to \"folder\" with / between names, in the order "
+    "written), \"profile\" (the launcher profile or instance name, or null), \"launch_jar\" "
+    "(server: absolute path, else null), \"java_command\" (server: the program and arguments that "
+    "server ... run would start in \"folder\", else null).",
+    "A failure (status 1) prints {\"error\":{\"message\":\"...\"}} with the text of the error "
+    "line, "
+    "which then goes to standard error. A usage error (status 2) prints nothing on standard "
+    "output.",
+    "server --json ... run is a usage error: the started server writes to standard output itself. "
+    "Install with --json, then start the \"java_command\" in \"folder\".",
+};
 
 constexpr std::array<Entry, 6> k_environment = {{
     {"\\fBPELLARO_LOG\\fR",
@@ -413,11 +449,20 @@ const std::vector<Example>& examples() {
     return k_examples;
 }
 
+std::string json_section() {
+    std::string out = ".SH JSON OUTPUT\n";
+    for (std::string_view paragraph : k_json_output) {
+        out += ".PP\n" + escape(paragraph) + "\n";
+    }
+    return out;
+}
+
 Result<std::string> man_page(const CommandDoc& top) {
     TRY_ASSIGN(std::string command_text, commands(top));
-    return header() + synopsis(top) + description() + command_text + ".SH EXIT STATUS\n" +
-           entries(k_exit_statuses) + ".SH ENVIRONMENT\n" + entries(k_environment) + ".SH FILES\n" +
-           entries(k_files) + example_section() + ".SH LICENSE\n" + escape(k_license) + "\n";
+    return header() + synopsis(top) + description() + command_text + json_section() +
+           ".SH EXIT STATUS\n" + entries(k_exit_statuses) + ".SH ENVIRONMENT\n" +
+           entries(k_environment) + ".SH FILES\n" + entries(k_files) + example_section() +
+           ".SH LICENSE\n" + escape(k_license) + "\n";
 }
 
 }  // namespace pellaro::cli::docs
