@@ -15,6 +15,8 @@
 #include "ui/cli/install_task.hpp"
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
+#include "ui/cli/option_ids.hpp"
+#include "ui/cli/status.hpp"
 #include "util/background.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -97,6 +99,9 @@ Result<InstallationResult> parse(Matches matches) {
     }
     if (const Matches* versions = matches.subcommand("game-versions")) {
         return print_listing(list_game_versions(*versions));
+    }
+    if (const Matches* status = matches.subcommand(command::status)) {
+        return print_listing(show_status(*status));
     }
     ProgressBar bar(ProgressBar::stderr_output());
     return run_with_progress(
