@@ -88,8 +88,8 @@ std::vector<InstanceStatus> instance_statuses(const fs::path& dir, LoaderLists& 
     }
     std::vector<InstanceStatus> statuses;
     for (auto& install : found) {
-        UpdateCheck update = lists.check(install.generation, install.loader,
-                                         install.loader_version);
+        UpdateCheck update =
+            lists.check(install.generation, install.loader, install.loader_version);
         statuses.push_back({std::move(install), std::move(update)});
     }
     return statuses;
@@ -102,8 +102,7 @@ std::optional<ServerStatus> server_status(const fs::path& dir, LoaderLists& list
     }
     ServerStatus status{std::move(*install), {}, ""};
     // A server folder records no generation: the service's default one is asked.
-    status.update =
-        lists.check(std::nullopt, status.install.loader, status.install.loader_version);
+    status.update = lists.check(std::nullopt, status.install.loader, status.install.loader_version);
     auto records = actions::server::fetch_library_records(status.install);
     if (records) {
         actions::server::check_libraries(dir, status.install, *records);

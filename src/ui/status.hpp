@@ -49,7 +49,7 @@ struct ServerStatus {
 };
 
 struct FolderStatus {
-    std::filesystem::path dir;              // as given
+    std::filesystem::path dir;               // as given
     std::optional<LauncherStatus> launcher;  // when the folder is a launcher folder
     std::vector<InstanceStatus> instances;   // the folder itself, or the folders in it
     std::optional<ServerStatus> server;

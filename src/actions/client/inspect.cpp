@@ -186,8 +186,8 @@ void read_registry_entries(const Json& profiles, LauncherInstalls& installs) {
             continue;
         }
         RegistryEntry entry = registry_entry(key, value);
-        auto version = std::ranges::find(installs.versions, entry.last_version_id,
-                                         &VersionInstall::id);
+        auto version =
+            std::ranges::find(installs.versions, entry.last_version_id, &VersionInstall::id);
         if (version != installs.versions.end()) {
             version->profiles.push_back(std::move(entry));
         } else if (string_at(value, "icon") == icon) {

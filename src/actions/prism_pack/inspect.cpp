@@ -61,9 +61,10 @@ bool read_components(const Json& pack, InstanceInstall& install) {
     bool loader = false;
     for (const Json& component : *components) {
         const std::string uid = string_at(component, "uid").value_or("");
-        const std::string version = string_at(component, "version")
-                                        .or_else([&] { return string_at(component, "cachedVersion"); })
-                                        .value_or("");
+        const std::string version =
+            string_at(component, "version")
+                .or_else([&] { return string_at(component, "cachedVersion"); })
+                .value_or("");
         if (uid == "net.minecraft") {
             install.game_version = version;
         } else if (uid == k_plix_uid) {
@@ -105,8 +106,8 @@ std::string instance_cfg_name(const fs::path& folder) {
 // The generation of a name instance_name() made for this instance's loader and game version.
 std::optional<std::uint32_t> generation_of_name(const InstanceInstall& install) {
     const std::string_view prefix = "Pellaro Gen";
-    const std::string suffix = " " + std::string(net::loader_display_name(install.loader)) + " " +
-                               install.game_version;
+    const std::string suffix =
+        " " + std::string(net::loader_display_name(install.loader)) + " " + install.game_version;
     std::string_view name = install.name;
     if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
         return std::nullopt;
@@ -118,9 +119,8 @@ std::optional<std::uint32_t> generation_of_name(const InstanceInstall& install) 
         return std::nullopt;
     }
     const std::uint64_t value = std::stoull(std::string(digits));
-    if (value > UINT32_MAX ||
-        instance_name(static_cast<std::uint32_t>(value), install.loader, install.game_version) !=
-            install.name) {
+    if (value > UINT32_MAX || instance_name(static_cast<std::uint32_t>(value), install.loader,
+                                            install.game_version) != install.name) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);

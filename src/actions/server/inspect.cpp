@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <system_error>
@@ -169,7 +170,7 @@ std::optional<fs::path> inside_target(const fs::path& dir, const std::string& re
 ServerLibrary find_library(const fs::path& dir, std::string path) {
     const auto target = inside_target(dir, path);
     std::error_code ec;
-    LibraryState state = !target                              ? LibraryState::outside
+    LibraryState state = !target                            ? LibraryState::outside
                          : fs::is_regular_file(*target, ec) ? LibraryState::present
                                                             : LibraryState::missing;
     return ServerLibrary{std::move(path), state, ""};
@@ -192,8 +193,8 @@ void read_class_path(const fs::path& dir, const std::string& line, ServerInstall
         if (auto version = version_below(path, k_intermediary_dir)) {
             install.intermediary_version = *version;
         }
-        if (auto version = version_below(path, k_loaders[static_cast<std::size_t>(install.loader)]
-                                                   .libraries_dir)) {
+        if (auto version = version_below(
+                path, k_loaders[static_cast<std::size_t>(install.loader)].libraries_dir)) {
             install.loader_version = *version;
         }
         install.libraries.push_back(find_library(dir, std::move(path)));
@@ -221,6 +222,8 @@ std::optional<ServerInstall> inspect(const fs::path& dir) {
         install.plix = attribute(*manifest, "Main-Class") == k_plix_main_class;
         install.server_jar_present = is_plain_file(dir / "server.jar");
         read_class_path(dir, attribute(*manifest, "Class-Path"), install);
+        // Class-Path holds them in the order their downloads ended, which differs between runs.
+        std::ranges::sort(install.libraries, {}, &ServerLibrary::path);
         return install;
     }
     return std::nullopt;
@@ -265,8 +268,8 @@ void check_libraries(const fs::path& dir, ServerInstall& install,
         const std::uintmax_t size = fs::file_size(file, ec);
         if (record->second.size && !ec && size != *record->second.size) {
             library.state = LibraryState::wrong_size;
-            library.detail = std::to_string(size) + " bytes, recorded " +
-                             std::to_string(*record->second.size);
+            library.detail =
+                std::to_string(size) + " bytes, recorded " + std::to_string(*record->second.size);
             continue;
         }
         if (record->second.sha1) {

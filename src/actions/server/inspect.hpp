@@ -36,11 +36,11 @@ struct ServerInstall {
     std::filesystem::path launch_jar;
     std::string game_version;  // the manifest's "Minecraft-Version"
     net::LoaderType loader = net::LoaderType::fabric;
-    std::string loader_version;        // from the loader library's path; empty without one
-    std::string intermediary_version;  // from the project's intermediary library's path
-    bool plix = false;                 // the jar starts the server through the Plix agent
-    bool server_jar_present = false;   // "server.jar" is a regular file
-    std::vector<ServerLibrary> libraries;  // in Class-Path order
+    std::string loader_version;            // from the loader library's path; empty without one
+    std::string intermediary_version;      // from the project's intermediary library's path
+    bool plix = false;                     // the jar starts the server through the Plix agent
+    bool server_jar_present = false;       // "server.jar" is a regular file
+    std::vector<ServerLibrary> libraries;  // the Class-Path's, by path
 };
 
 // The install of this program in the server folder `dir`: the first of

@@ -179,8 +179,8 @@ CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
 
 // One command for every kind of folder: what the folder is, is read from its contents.
 CLI::App& TreeBuilder::add_status(CLI::App& top) {
-    CLI::App& status = *top.add_subcommand(
-        std::string(command::status), "Show what Pellaro Installer has installed in a folder");
+    CLI::App& status = *top.add_subcommand(std::string(command::status),
+                                           "Show what Pellaro Installer has installed in a folder");
     add_value(status, option_names("d", option::dir), "DIR",
               "The launcher, instance or server folder to look at")
         ->default_str(ui::current_location());

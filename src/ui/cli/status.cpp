@@ -84,15 +84,16 @@ std::string launcher_text(const fs::path& dir, const ui::LauncherStatus& launche
     const auto& installs = launcher.installs;
     std::string text = "Official launcher folder: " + shown_path(dir) + "\n";
     if (installs.registry_problem) {
-        text += line(1, "Launcher profiles", "could not be read: " +
-                                                 shown(*installs.registry_problem));
+        text +=
+            line(1, "Launcher profiles", "could not be read: " + shown(*installs.registry_problem));
     }
     for (std::size_t i = 0; i < installs.versions.size(); ++i) {
         text += version_block(installs.versions[i], launcher.updates[i]);
     }
     for (const auto& profile : installs.moved_profiles) {
-        text += "  Launcher profile " + profile_text(profile) + " was made by this program and now " +
-                "starts " + shown(profile.last_version_id) + ", which this program did not make\n";
+        text += "  Launcher profile " + profile_text(profile) +
+                " was made by this program and now " + "starts " + shown(profile.last_version_id) +
+                ", which this program did not make\n";
     }
     return text;
 }
@@ -129,8 +130,8 @@ std::string libraries_text(const ui::ServerStatus& server) {
     const auto whole = std::ranges::count(libraries, LibraryState::present,
                                           &actions::server::ServerLibrary::state);
     std::string what = server.library_check_error.empty() ? " whole" : " present";
-    std::string text = line(1, "Libraries", std::to_string(whole) + " of " +
-                                                std::to_string(libraries.size()) + what);
+    std::string text = line(
+        1, "Libraries", std::to_string(whole) + " of " + std::to_string(libraries.size()) + what);
     for (const auto& library : libraries) {
         if (library.state != LibraryState::present) {
             text += "    " + std::string(library_state_text(library.state)) + ": " +
@@ -259,19 +260,19 @@ Json server_json(const std::optional<ui::ServerStatus>& server) {
     for (const auto& library : install.libraries) {
         libraries.push_back(library_json(library));
     }
-    return Json{{"launch_jar", path_json(install.launch_jar)},
-                {"game_version", text(install.game_version)},
-                {"loader", net::loader_name(install.loader)},
-                {"loader_version", text(install.loader_version)},
-                {"intermediary_version", text(install.intermediary_version)},
-                {"generation", nullptr},
-                {"plix", install.plix},
-                {"server_jar_present", install.server_jar_present},
-                {"libraries", std::move(libraries)},
-                {"library_check_error", server->library_check_error.empty()
-                                            ? Json(nullptr)
-                                            : text(server->library_check_error)},
-                {"update", update_json(server->update)}};
+    return Json{
+        {"launch_jar", path_json(install.launch_jar)},
+        {"game_version", text(install.game_version)},
+        {"loader", net::loader_name(install.loader)},
+        {"loader_version", text(install.loader_version)},
+        {"intermediary_version", text(install.intermediary_version)},
+        {"generation", nullptr},
+        {"plix", install.plix},
+        {"server_jar_present", install.server_jar_present},
+        {"libraries", std::move(libraries)},
+        {"library_check_error",
+         server->library_check_error.empty() ? Json(nullptr) : text(server->library_check_error)},
+        {"update", update_json(server->update)}};
 }
 
 }  // namespace
