@@ -159,6 +159,32 @@ std::expected<std::string, std::error_code> read_regular_file(const fs::path& pa
     return text;
 }
 
+std::expected<std::string, std::error_code> read_regular_file(const fs::path& path,
+                                                              std::size_t max_bytes) {
+    auto file = open_regular_file(path, "rb");
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    std::string text;
+    std::array<char, 65536> chunk;
+    std::size_t got = 0;
+    while (text.size() <= max_bytes &&
+           (got = std::fread(chunk.data(), 1, std::min(chunk.size(), max_bytes + 1 - text.size()),
+                             *file)) > 0) {
+        text.append(chunk.data(), got);
+    }
+    const bool failed = std::ferror(*file) != 0;
+    const std::error_code ec = failed ? errno_code() : std::error_code();
+    std::fclose(*file);
+    if (failed) {
+        return std::unexpected(ec);
+    }
+    if (text.size() > max_bytes) {
+        return std::unexpected(std::make_error_code(std::errc::file_too_large));
+    }
+    return text;
+}
+
 std::error_code write_whole_file(const fs::path& target, std::string_view bytes,
                                  Placement placement) {
     auto file = ReplacementFile::create(target, k_whole_file_tag);

@@ -54,6 +54,11 @@ std::expected<std::FILE*, std::error_code> open_regular_file(const std::filesyst
 // Reads the whole regular file `path` (open_regular_file()).
 std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path);
 
+// The same, for a file that must not be larger than `max_bytes`: a longer one fails with
+// std::errc::file_too_large after reading no more than one byte past the limit.
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                              std::size_t max_bytes);
+
 // `path` with every link resolved and made absolute (std::filesystem::canonical), following
 // links as said above.
 std::expected<std::filesystem::path, std::error_code> real_path(const std::filesystem::path& path);

@@ -271,6 +271,20 @@ Status update_profiles(const fs::path& dir, std::string_view profile_id,
     return update_profiles(held, profile_id, game_version, loader, generation, settings);
 }
 
+Result<std::optional<Registry>> read_profiles(const fs::path& dir, std::uintmax_t max_bytes) {
+    auto file = find_registry(dir);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(*file, ec);
+    if (!ec && size > max_bytes) {
+        return fail(InstallerError::io(std::make_error_code(std::errc::file_too_large), *file));
+    }
+    TRY_ASSIGN(Json document, read_registry(*file));
+    return Registry{std::move(*file), std::move(document)};
+}
+
 std::string get_icon_string() {
     const std::span<const std::byte> icon = resources::bytes("icon/pellaro.png");
     std::string encoded = util::base64(icon);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,18 @@ Status check_profiles(const std::filesystem::path& dir, std::string_view profile
 // The registry entry's name: "Pellaro Gen<generation> <Fabric|Quilt> <game version id>".
 std::string profile_name(std::uint32_t generation, net::LoaderType loader,
                          const net::MinecraftVersion& game_version);
+
+// A registry file and its document.
+struct Registry {
+    std::filesystem::path file;
+    nlohmann::ordered_json document;  // an object whose "profiles" is an object
+};
+
+// The registry in `dir`, chosen, read and checked as update_profiles() does, for a reader that
+// changes nothing; none when `dir` has no registry file. A file larger than `max_bytes` fails
+// without being read.
+Result<std::optional<Registry>> read_profiles(const std::filesystem::path& dir,
+                                              std::uintmax_t max_bytes);
 
 // The program's icon as a data URL: "data:image/png;base64," and the PNG in Base64 without
 // padding.

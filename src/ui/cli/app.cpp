@@ -16,6 +16,8 @@
 #include "ui/cli/json_output.hpp"
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
+#include "ui/cli/option_ids.hpp"
+#include "ui/cli/status.hpp"
 #include "util/background.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -125,6 +127,10 @@ Result<JsonDocument> parse_json(Matches matches) {
     if (const Matches* versions = matches.subcommand("game-versions")) {
         return game_versions_json(*versions);
     }
+    if (const Matches* status = matches.subcommand(command::status)) {
+        TRY_ASSIGN(const ui::FolderStatus folder, read_status(*status));
+        return status_json(folder);
+    }
     return install_json(std::move(matches));
 }
 
@@ -153,6 +159,9 @@ Result<InstallationResult> parse(Matches matches) {
     }
     if (const Matches* versions = matches.subcommand("game-versions")) {
         return print_listing(list_game_versions(*versions));
+    }
+    if (const Matches* status = matches.subcommand(command::status)) {
+        return print_listing(show_status(*status));
     }
     ProgressBar bar(ProgressBar::stderr_output());
     return run_with_progress(

@@ -62,6 +62,7 @@ class TreeBuilder {
     CLI::App& add_game_versions(CLI::App& top);
     CLI::App& add_loader_versions(CLI::App& top);
     CLI::App& add_intermediary_generations(CLI::App& top);
+    CLI::App& add_status(CLI::App& top);
 
     // The install options: "gen", "minecraft-version", "loader-type", "loader-version",
     // "exclude-plix".
@@ -93,6 +94,7 @@ void TreeBuilder::build(CLI::App& top) {
     add_game_versions(top);
     add_loader_versions(top);
     add_intermediary_generations(top);
+    add_status(top);
     add_help_subcommand(top);
     // The closing remark belongs to the top-level help only.
     for (CLI::App* sub : top.get_subcommands({})) {
@@ -182,6 +184,16 @@ CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
         "intermediary-generations", "List the latest & stable intermediary (Verdane) generations");
     generations.alias("--intermediary-generations");
     return add_json_flag(generations);
+}
+
+// One command for every kind of folder: what the folder is, is read from its contents.
+CLI::App& TreeBuilder::add_status(CLI::App& top) {
+    CLI::App& status = *top.add_subcommand(std::string(command::status),
+                                           "Show what Pellaro Installer has installed in a folder");
+    add_value(status, option_names("d", option::dir), "DIR",
+              "The launcher, instance or server folder to look at")
+        ->default_str(ui::current_location());
+    return add_json_flag(status);
 }
 
 CLI::App& TreeBuilder::add_arguments(CLI::App& command) {

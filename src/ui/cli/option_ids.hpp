@@ -12,6 +12,7 @@ inline constexpr std::string_view client = "client";
 inline constexpr std::string_view mmc = "mmc";
 inline constexpr std::string_view server = "server";
 inline constexpr std::string_view run = "run";
+inline constexpr std::string_view status = "status";
 }  // namespace command
 
 namespace option {

@@ -16,13 +16,14 @@ struct DirectoryDefault {
     std::string_view text;
 };
 
-constexpr std::array<DirectoryDefault, 3> k_directory_defaults = {{
+constexpr std::array<DirectoryDefault, 4> k_directory_defaults = {{
     {"client", "dir",
      "~/.minecraft, or on Linux the Flatpak launcher's ~/.var/app/com.mojang.Minecraft/.minecraft "
      "when only that one exists (~/Library/Application Support/minecraft on macOS, "
      "%APPDATA%\\.minecraft on Windows)"},
     {"mmc", "dir", "the current directory"},
     {"server", "dir", "./server"},
+    {"status", "dir", "the current directory"},
 }};
 
 constexpr std::string_view k_summary =
@@ -442,6 +443,10 @@ const std::vector<Example>& examples() {
          "",
          "Lists the game versions of intermediary generation 2, snapshots included."},
         {{"intermediary-generations"}, "", "Shows the latest and the stable generation."},
+        {{"status", "-d", "server"},
+         "",
+         "Shows the server installed in ./server: versions, the server jar, the libraries and "
+         "whether a newer loader exists."},
         {{"client", "-m", "1.8.9"},
          "PELLARO_LOG=http=debug",
          "The same install, with one diagnostic line per HTTP request on standard error."},

@@ -1,0 +1,28 @@
+#pragma once
+// Reading what an earlier run left in a user's folder, where anything may have been put since:
+// files of any size, links, hostile JSON. Nothing here follows a link or changes a file.
+// Stateless; safe from any thread.
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "errors.hpp"
+
+namespace pellaro::actions {
+
+// The largest JSON file the program reads back from a folder of the user's; what it writes is far
+// smaller.
+inline constexpr std::size_t k_max_folder_json_bytes = 16 * 1024 * 1024;
+
+// Whether `path` itself (not what a link there points at) is a regular file / a folder.
+bool is_plain_file(const std::filesystem::path& path);
+bool is_plain_folder(const std::filesystem::path& path);
+
+// The JSON document in the regular file `file` (not a link), parsed strictly (one document, no
+// duplicated key, bounded depth) keeping key order. Fails with "<file>: <why>" when it is a link
+// or no regular file, larger than `max_bytes`, unreadable or not such a document.
+Result<nlohmann::ordered_json> read_json_file(const std::filesystem::path& file,
+                                              std::size_t max_bytes = k_max_folder_json_bytes);
+
+}  // namespace pellaro::actions
