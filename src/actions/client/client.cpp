@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 constexpr std::string_view k_plix_artifact = "plix";
-constexpr std::string_view k_agent_file = "plix.jar";
 
 // What the two services answered, ready to be written.
 struct LaunchJsons {

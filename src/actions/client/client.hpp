@@ -4,6 +4,7 @@
 // Runs on the install task's thread.
 
 #include <filesystem>
+#include <string_view>
 
 #include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
@@ -12,6 +13,9 @@
 #include "progress.hpp"
 
 namespace pellaro::actions::client {
+
+// The Plix agent's file in the loader's version folder, which the profile's -javaagent names.
+inline constexpr std::string_view k_agent_file = "plix.jar";
 
 // `settings` as the install writes them: the name checked (check_profile_name()), the game folder
 // made absolute against the current directory (and lexically normal) and checked: an existing

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "actions/client/client.hpp"
 #include "actions/client/profiles.hpp"
 #include "actions/folder_reading.hpp"
 #include "util/paths.hpp"
@@ -18,7 +19,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view k_intermediary_prefix = "net.pellaromc:verdane-intermediary:";
 constexpr std::string_view k_generation_infix = "-gen";
-constexpr std::string_view k_agent_file = "plix.jar";
 // A launcher folder holds a few hundred versions at most; a folder with more is not walked on.
 constexpr std::size_t k_max_version_folders = 10000;
 constexpr std::uintmax_t k_max_registry_bytes = 64 * 1024 * 1024;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "support/cli_output.hpp"
-#include "support/digest.hpp"
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "util/crypto.hpp"
 
 namespace pellaro::testing {
 namespace {
@@ -178,7 +178,7 @@ TEST_F(Status, ChecksTheFilesOfAServerFolder) {
                   "    missing: libraries/com/google/code/gson/gson/2.10.1/gson-2.10.1.jar\n"
                   "    wrong SHA-1: libraries/net/fabricmc/sponge-mixin/0.15.3+mixin.0.8.7/"
                   "sponge-mixin-0.15.3+mixin.0.8.7.jar (SHA-1 " +
-                  sha1_hex(bytes) +
+                  util::digest_hex(util::DigestKind::sha1, bytes) +
                   ", recorded 0f94969fb8fc5baf7cdf301e4215fa354e6ef197)\n"
                   "    wrong size: libraries/org/ow2/asm/asm-tree/9.7.1/asm-tree-9.7.1.jar (10 "
                   "bytes, recorded 299)\n"
