@@ -44,7 +44,8 @@ Outcome run_with_stdout(Stdout out, const std::vector<std::string>& args, const 
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
     } else if (out == Stdout::closed) {
         posix_spawn_file_actions_addclose(&actions, 1);
-    } else if (::pipe2(pipe_ends, O_CLOEXEC) == 0) {
+    } else if (::pipe(pipe_ends) == 0) {  // no pipe2 on macOS
+        ::fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
         ::close(pipe_ends[0]);
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
     } else {
