@@ -26,9 +26,14 @@ struct ClientOptions {
     actions::client::ProfileSettings profile;
 };
 
+// Whether an install writes a new instance into its folder, or brings the instance that is the
+// folder up to date (its patches and component list; the other options do not apply).
+enum class InstanceTarget { new_instance, existing_instance };
+
 struct MmcOptions {
     actions::CopyProfilePath copy_profile_path = actions::CopyProfilePath::no;
     actions::GenerateZip generate_zip = actions::GenerateZip::yes;
+    InstanceTarget target = InstanceTarget::new_instance;
 };
 
 struct ServerOptions {
