@@ -74,10 +74,11 @@ Result<InstallOutcome> install_with_report(const InstallRequest& request,
     TRY_ASSIGN(auto inputs, resolve_inputs(request));
     switch (request.kind) {
         case InstallKind::client:
-            return installed(request.kind, actions::client::install(progress, inputs, request.dir,
-                                                                    request.client.generate_profile,
-                                                                    request.include_plix,
-                                                                    request.client.profile));
+            return installed(
+                request.kind,
+                actions::client::install(progress, inputs, request.dir,
+                                         request.client.generate_profile, request.include_plix,
+                                         request.client.profile, request.client.vanilla_folder));
         case InstallKind::mmc:
             return install_instance(progress, inputs, request);
         case InstallKind::server:

@@ -73,12 +73,13 @@ Status check_folder(const fs::path& dir) {
 }
 
 Result<Planned> planned(InstallKind kind, std::string place, const fs::path& dir,
-                        std::string game_version, net::LoaderType loader, net::Generation generation,
-                        bool plix, std::string from, TargetVersions& targets) {
+                        std::string game_version, net::LoaderType loader,
+                        net::Generation generation, bool plix, std::string from,
+                        TargetVersions& targets) {
     TRY_ASSIGN(std::string to, targets.target(generation, loader));
     Planned plan;
-    plan.update = InstallUpdate{kind,  std::move(place), game_version, loader, generation, plix,
-                                from,  std::move(to),    {},           {},     {}};
+    plan.update = InstallUpdate{kind, std::move(place), game_version, loader, generation, plix,
+                                from, std::move(to),    {},           {},     {}};
     plan.request.kind = kind;
     plan.request.game_version = std::move(game_version);
     plan.request.loader = loader;
@@ -104,6 +105,7 @@ Status plan_launcher(const fs::path& dir, TargetVersions& targets, std::vector<P
         for (const auto& profile : version.profiles) {
             plan.profile_keys.push_back(profile.key);
         }
+        plan.request.client.vanilla_folder = actions::client::VanillaFolder::keep;
         if (plan.profile_keys.empty()) {
             plan.request.client.generate_profile = actions::GenerateProfile::no;
         }

@@ -72,8 +72,8 @@ Json install_json(const ui::InstallUpdate& install) {
                 {"to", util::utf8_lossy(install.to)},
                 {"updated", install.updated()},
                 {"profiles", texts(install.profiles)},
-                {"install", install.report ? install_document(install.kind, *install.report)
-                                           : Json(nullptr)},
+                {"install",
+                 install.report ? install_document(install.kind, *install.report) : Json(nullptr)},
                 {"removed", texts(install.removed)}};
 }
 
