@@ -208,8 +208,8 @@ CLI::App& TreeBuilder::add_update(CLI::App& top) {
               "The launcher, instance or server folder to update")
         ->default_str(ui::current_location());
     add_value(update, option_names("", option::loader_version), "VERSION",
-              "Loader version to update to, as loader-versions lists it (default: the newest "
-              "stable one)");
+              "Loader version to update to, as loader-versions lists it; default: the newest "
+              "stable one");
     return add_json_flag(update);
 }
 

@@ -72,8 +72,8 @@ class Update : public ::testing::Test {
         write_file(registry_file(),
                    R"({"profiles": {"Mine": {"name": "Mine", "lastVersionId": "1.8.9"}},
                        "settings": {"locale": "en-gb"}})");
-        installed({"client", "-m", "1.8.9", "--loader-version", "0.16.4", "-d",
-                   launcher().string()});
+        installed(
+            {"client", "-m", "1.8.9", "--loader-version", "0.16.4", "-d", launcher().string()});
         installed({"client", "-m", "1.14.4", "--gen", "3", "--loader-type", "quilt",
                    "--exclude-plix", "-d", launcher().string()});
         Json document = registry();
@@ -83,8 +83,8 @@ class Update : public ::testing::Test {
         ours["gameDir"] = "/games/modded";
         ours["javaArgs"] = "-Xmx4G";
         ours["skipJreVersionCheck"] = true;
-        document["profiles"]["Second"] = Json{
-            {"name", "Second"}, {"type", "custom"}, {"lastVersionId", k_old_loader}};
+        document["profiles"]["Second"] =
+            Json{{"name", "Second"}, {"type", "custom"}, {"lastVersionId", k_old_loader}};
         write_file(registry_file(), document.dump(2));
     }
 
@@ -105,8 +105,8 @@ class Update : public ::testing::Test {
                    instances().string()});
         write_file(instance() / ".minecraft" / "saves" / "w" / "level.dat", "a save");
         write_file(instance() / ".minecraft" / "options.txt", "fov:90");
-        write_file(instance() / "instance.cfg", read_file(instance() / "instance.cfg") +
-                                                    "notes=mine\n");
+        write_file(instance() / "instance.cfg",
+                   read_file(instance() / "instance.cfg") + "notes=mine\n");
     }
 
     std::unique_ptr<FixtureService> m_service = std::make_unique<FixtureService>();
@@ -138,8 +138,8 @@ TEST_F(Update, SwitchesEveryProfileOfALauncherVersionAndKeepsWhatTheUserChanged)
     EXPECT_FALSE(fs::exists(launcher() / "versions" / k_old_loader));
     EXPECT_TRUE(fs::is_regular_file(launcher() / "versions" / k_new_loader / "plix.jar"));
     EXPECT_EQ(read_file(launcher() / "versions/1.8.9-gen2/1.8.9-gen2.json"), vanilla);
-    const Json profile = Json::parse(read_file(launcher() / "versions" / k_new_loader /
-                                               (std::string(k_new_loader) + ".json")));
+    const Json profile = Json::parse(
+        read_file(launcher() / "versions" / k_new_loader / (std::string(k_new_loader) + ".json")));
     EXPECT_EQ(profile["inheritsFrom"], "1.8.9-gen2");
 
     // The status tells the new version with the same choices.
