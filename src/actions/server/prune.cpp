@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "util/files.hpp"
 #include "util/paths.hpp"
 #include "util/utf8.hpp"
 
@@ -49,8 +50,13 @@ std::vector<std::string> remove_unnamed_libraries(const fs::path& dir, const Ser
         if (named_by(after, library.path) || !removable(dir, library)) {
             continue;
         }
+        const fs::path file = dir / util::path_from_utf8(library.path);
+        // The careful removal of the file system layer: a link that took the file's place since
+        // the check is not followed, and stays.
+        util::remove_files_where(file.parent_path(),
+                                 [&](const fs::path& name) { return name == file.filename(); });
         std::error_code ec;
-        if (fs::remove(dir / util::path_from_utf8(library.path), ec) && !ec) {
+        if (!fs::exists(fs::symlink_status(file, ec))) {
             removed.push_back(library.path);
         }
     }

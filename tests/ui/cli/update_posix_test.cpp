@@ -81,5 +81,31 @@ TEST(UpdatePosix, ADiskFullUpdateLeavesTheOldInstallWorking) {
     }
 }
 
+// A library the old launch jar names that is now a link out of the folder is no file of the
+// server's: the update leaves the link and what it points to.
+TEST(UpdatePosix, AnOldLibraryThatIsALinkIsNotFollowed) {
+    FixtureService service;
+    TempDir temp;
+    const fs::path server = temp.path() / "srv";
+    ASSERT_EQ(
+        run_cli({"server", "-m", "1.8.9", "--loader-version", "0.16.4", "-d", server.string()},
+                service.base_url())
+            .status,
+        0);
+    const fs::path old_loader =
+        server / "libraries/net/fabricmc/fabric-loader/0.16.4/fabric-loader-0.16.4.jar";
+    const fs::path precious = temp.path() / "precious.jar";
+    write_file(precious, "not the server's");
+    fs::remove(old_loader);
+    fs::create_symlink(precious, old_loader);
+
+    const ProcessResult result = run_cli({"update", "-d", server.string()}, service.base_url());
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "Updated server " + server.string() + ": Fabric 0.16.4 -> 0.16.5\n");
+    EXPECT_TRUE(fs::is_symlink(old_loader));
+    EXPECT_EQ(read_file(precious), "not the server's");
+}
+
 }  // namespace
 }  // namespace pellaro::testing
