@@ -41,6 +41,17 @@ Outcome install_server(const ProgressSender& progress, const InstallInputs& inpu
     return InstallOutcome{request.kind, result, std::nullopt};
 }
 
+Outcome install_instance(const ProgressSender& progress, const InstallInputs& inputs,
+                         const InstallRequest& request) {
+    if (request.mmc.target == InstanceTarget::existing_instance) {
+        return installed(request.kind, actions::prism_pack::update(progress, inputs, request.dir,
+                                                                   request.include_plix));
+    }
+    return installed(request.kind, actions::prism_pack::install(
+                                       progress, inputs, request.dir, request.mmc.copy_profile_path,
+                                       request.mmc.generate_zip, request.include_plix));
+}
+
 }  // namespace
 
 net::meta::Side install_side(InstallKind kind) {
@@ -63,15 +74,13 @@ Result<InstallOutcome> install_with_report(const InstallRequest& request,
     TRY_ASSIGN(auto inputs, resolve_inputs(request));
     switch (request.kind) {
         case InstallKind::client:
-            return installed(request.kind, actions::client::install(progress, inputs, request.dir,
-                                                                    request.client.generate_profile,
-                                                                    request.include_plix,
-                                                                    request.client.profile));
+            return installed(
+                request.kind,
+                actions::client::install(progress, inputs, request.dir,
+                                         request.client.generate_profile, request.include_plix,
+                                         request.client.profile, request.client.vanilla_folder));
         case InstallKind::mmc:
-            return installed(request.kind,
-                             actions::prism_pack::install(
-                                 progress, inputs, request.dir, request.mmc.copy_profile_path,
-                                 request.mmc.generate_zip, request.include_plix));
+            return install_instance(progress, inputs, request);
         case InstallKind::server:
             return install_server(progress, inputs, request);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/client/client.hpp"
 #include "actions/client/profiles.hpp"
 #include "actions/install_inputs.hpp"
 #include "actions/install_report.hpp"
@@ -24,11 +25,18 @@ struct ClientOptions {
     actions::GenerateProfile generate_profile = actions::GenerateProfile::yes;
     // The launcher profile's name and game folder as the user gave them (absent: the defaults).
     actions::client::ProfileSettings profile;
+    // An update keeps the vanilla folder the versions it leaves behind inherit from.
+    actions::client::VanillaFolder vanilla_folder = actions::client::VanillaFolder::replace;
 };
+
+// Whether an install writes a new instance into its folder, or brings the instance that is the
+// folder up to date (its patches and component list; the other options do not apply).
+enum class InstanceTarget { new_instance, existing_instance };
 
 struct MmcOptions {
     actions::CopyProfilePath copy_profile_path = actions::CopyProfilePath::no;
     actions::GenerateZip generate_zip = actions::GenerateZip::yes;
+    InstanceTarget target = InstanceTarget::new_instance;
 };
 
 struct ServerOptions {

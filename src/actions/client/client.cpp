@@ -224,7 +224,8 @@ Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profil
 
 Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
                               const fs::path& dir, GenerateProfile generate_profile,
-                              IncludePlix include_plix, const ProfileSettings& requested) {
+                              IncludePlix include_plix, const ProfileSettings& requested,
+                              VanillaFolder vanilla_folder) {
     TRY_ASSIGN(const ProfileSettings settings,
                resolve_profile_settings(generate_profile, requested));
     TRY(check_directory(dir));
@@ -266,7 +267,9 @@ Result<InstallReport> install(const ProgressSender& progress, const InstallInput
                            ProbeFolder::yes, settings));
     }
     TRY(make_game_dir(settings));
-    TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
+    if (vanilla_folder == VanillaFolder::replace) {
+        TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.vanilla.name)));
+    }
     TRY(remove_old_folder(versions_dir / util::path_from_utf8(jsons.profile.id)));
 
     send_progress(progress, 0.8F, i18n::translate("client.info.creating_files"));

@@ -17,6 +17,12 @@ namespace pellaro::actions::client {
 // The Plix agent's file in the loader's version folder, which the profile's -javaagent names.
 inline constexpr std::string_view k_agent_file = "plix.jar";
 
+// What an install does with a vanilla version folder that is there: `replace` removes it first
+// (with whatever the launcher put in it), `keep` writes the profile over its file in one step and
+// leaves the rest, so that a failure later still leaves a vanilla profile for the versions that
+// inherit from it.
+enum class VanillaFolder { replace, keep };
+
 // `settings` as the install writes them: the name checked (check_profile_name()), the game folder
 // made absolute against the current directory (and lexically normal) and checked: an existing
 // folder, or a missing one whose nearest existing parent is a folder, with a name that UTF-8 can
@@ -33,6 +39,7 @@ Result<ProfileSettings> resolve_profile_settings(GenerateProfile generate_profil
 // registry (not its lock file, which stays beside it).
 Result<InstallReport> install(const ProgressSender& progress, const InstallInputs& inputs,
                               const std::filesystem::path& dir, GenerateProfile generate_profile,
-                              IncludePlix include_plix, const ProfileSettings& settings = {});
+                              IncludePlix include_plix, const ProfileSettings& settings = {},
+                              VanillaFolder vanilla_folder = VanillaFolder::replace);
 
 }  // namespace pellaro::actions::client

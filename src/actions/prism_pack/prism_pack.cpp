@@ -153,6 +153,18 @@ Status write_instance(Writer& writer, Instance& instance, const ProgressSender& 
     return writer.write_file("mmc-pack.json", pack);
 }
 
+// The files an update replaces, each written beside its name and renamed over it: the patches
+// first, the component list that names them last. instance.cfg, the icon and the game folder
+// stay the user's.
+Status write_update(Writer& writer, Instance& instance, const ProgressSender& progress) {
+    TRY(writer.create_dir("patches"));
+    TRY(writer.write_file("patches/net.fabricmc.intermediary.json", instance.intermediary_patch));
+    TRY(writer.write_file("patches/net.minecraft.json", instance.game_patch));
+    TRY(write_patches(writer, instance, progress));
+    TRY_ASSIGN(const std::string pack, net::dump_json(instance.pack, 2));
+    return writer.write_file("mmc-pack.json", pack);
+}
+
 // The new archive takes the old one's place only once it is whole: a failure keeps the old zip.
 Status write_zip(Instance& instance, const ProgressSender& progress, InstallReport& report) {
     send_progress(progress, 0.65F, i18n::translate("mmc.info.generating_instance_zip"));
@@ -188,6 +200,25 @@ Status write_folder(Instance& instance, const ProgressSender& progress, InstallR
     return {};
 }
 
+// The instance's contents that follow from the versions: the component list, the intermediary
+// and game patches. Asks the services; writes nothing.
+Status prepare_contents(Instance& instance, const InstallInputs& inputs, const std::string& maven) {
+    TRY_ASSIGN(instance.pack,
+               mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
+                         inputs.loader_version.version, inputs.loader, instance.lwjgl.version}));
+    TRY_ASSIGN(
+        instance.intermediary_patch,
+        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven));
+    TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
+               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
+                                            inputs.loader_version.version, inputs.generation,
+                                            net::meta::Side::client, inputs.game_version.id));
+    TRY_ASSIGN(instance.game_patch,
+               get_mmc_launch_json(inputs.game_version, inputs.generation, instance.lwjgl.version,
+                                   loader_profile.json));
+    return {};
+}
+
 // Steps up to the instance name: the versions, the filled templates and the game patch.
 Result<Instance> prepare_instance(const ProgressSender& progress, const InstallInputs& inputs,
                                   const fs::path& output_dir, GenerateZip generate_zip) {
@@ -204,19 +235,7 @@ Result<Instance> prepare_instance(const ProgressSender& progress, const InstallI
     TRY(refuse_unstorable_name(instance, generate_zip, inputs.game_version.id));
 
     send_progress(progress, 0.4F, i18n::translate("mmc.info.transforming_templates"));
-    TRY_ASSIGN(instance.pack,
-               mmc_pack({inputs.game_version.id, inputs.intermediary_version.version,
-                         inputs.loader_version.version, inputs.loader, instance.lwjgl.version}));
-    TRY_ASSIGN(
-        instance.intermediary_patch,
-        intermediary_patch(inputs.game_version.id, inputs.intermediary_version.version, maven));
-    TRY_ASSIGN(const net::meta::LaunchProfile loader_profile,
-               net::meta::fetch_launch_json(inputs.intermediary_version.version, inputs.loader,
-                                            inputs.loader_version.version, inputs.generation,
-                                            net::meta::Side::client, inputs.game_version.id));
-    TRY_ASSIGN(instance.game_patch,
-               get_mmc_launch_json(inputs.game_version, inputs.generation, instance.lwjgl.version,
-                                   loader_profile.json));
+    TRY(prepare_contents(instance, inputs, maven));
     instance.cfg = instance_cfg(instance.name);
     if (generate_zip == GenerateZip::no) {
         TRY(refuse_existing_instance(instance.path));
@@ -288,6 +307,33 @@ Result<InstallReport> install(const ProgressSender& progress, const InstallInput
     if (copy_profile_path == CopyProfilePath::yes) {
         TRY(set_clipboard_text(util::path_text(instance.path)));
     }
+    send_progress(progress, 1.0F, i18n::translate("mmc.info.done"));
+    return report;
+}
+
+Result<InstallReport> update(const ProgressSender& progress, const InstallInputs& inputs,
+                             const std::filesystem::path& folder, IncludePlix include_plix) {
+    send_progress(progress, 0.1F,
+                  install_message("mmc.info.starting_installation", inputs, folder));
+    std::error_code ec;
+    const fs::path instance_dir = fs::canonical(folder, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, folder));
+    }
+    send_progress(progress, 0.2F, i18n::translate("mmc.info.fetching_version_information"));
+    TRY_ASSIGN(const std::string maven, intermediary_maven(inputs.intermediary_version));
+    Instance instance;
+    instance.path = instance_dir;
+    TRY_ASSIGN(instance.lwjgl, find_lwjgl(inputs.game_version));
+    TRY_ASSIGN(instance.generation, net::resolve_generation(inputs.generation));
+    TRY(prepare_contents(instance, inputs, maven));
+    TRY(add_library_information(instance, progress, inputs, include_plix));
+    InstallReport report = report_for(inputs, instance_dir, include_plix);
+    report.generation = instance.generation;
+    report.plix_version = instance.plix_version;
+    DirectoryWriter directory(instance_dir);
+    RecordingWriter writer(directory, "", report.written);
+    TRY(write_update(writer, instance, progress));
     send_progress(progress, 1.0F, i18n::translate("mmc.info.done"));
     return report;
 }

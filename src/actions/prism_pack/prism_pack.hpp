@@ -28,4 +28,12 @@ Result<InstallReport> install(const ProgressSender& progress, const InstallInput
                               const std::filesystem::path& dir, CopyProfilePath copy_profile_path,
                               GenerateZip generate_zip, IncludePlix include_plix);
 
+// Brings the instance folder `folder` that install() wrote (with GenerateZip::no) to the
+// versions of `inputs`: its patches and "mmc-pack.json" are each written beside their names and
+// renamed over them, the component list last; instance.cfg, the icon and the game folder inside
+// stay. Every query and check runs before the first write, as for install(). Answers what was
+// written, relative to the instance folder.
+Result<InstallReport> update(const ProgressSender& progress, const InstallInputs& inputs,
+                             const std::filesystem::path& folder, IncludePlix include_plix);
+
 }  // namespace pellaro::actions::prism_pack

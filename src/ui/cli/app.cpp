@@ -18,6 +18,7 @@
 #include "ui/cli/logging.hpp"
 #include "ui/cli/option_ids.hpp"
 #include "ui/cli/status.hpp"
+#include "ui/cli/update.hpp"
 #include "util/background.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -131,6 +132,10 @@ Result<JsonDocument> parse_json(Matches matches) {
         TRY_ASSIGN(const ui::FolderStatus folder, read_status(*status));
         return status_json(folder);
     }
+    if (const Matches* update = matches.subcommand(command::update)) {
+        TRY_ASSIGN(const ui::FolderUpdate folder, run_update(*update));
+        return update_json(folder);
+    }
     return install_json(std::move(matches));
 }
 
@@ -162,6 +167,10 @@ Result<InstallationResult> parse(Matches matches) {
     }
     if (const Matches* status = matches.subcommand(command::status)) {
         return print_listing(show_status(*status));
+    }
+    if (const Matches* update = matches.subcommand(command::update)) {
+        TRY_ASSIGN(const ui::FolderUpdate folder, run_update(*update));
+        return print_listing(update_text(folder));
     }
     ProgressBar bar(ProgressBar::stderr_output());
     return run_with_progress(

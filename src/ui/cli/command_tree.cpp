@@ -63,6 +63,7 @@ class TreeBuilder {
     CLI::App& add_loader_versions(CLI::App& top);
     CLI::App& add_intermediary_generations(CLI::App& top);
     CLI::App& add_status(CLI::App& top);
+    CLI::App& add_update(CLI::App& top);
 
     // The install options: "gen", "minecraft-version", "loader-type", "loader-version",
     // "exclude-plix".
@@ -95,6 +96,7 @@ void TreeBuilder::build(CLI::App& top) {
     add_loader_versions(top);
     add_intermediary_generations(top);
     add_status(top);
+    add_update(top);
     add_help_subcommand(top);
     // The closing remark belongs to the top-level help only.
     for (CLI::App* sub : top.get_subcommands({})) {
@@ -194,6 +196,21 @@ CLI::App& TreeBuilder::add_status(CLI::App& top) {
               "The launcher, instance or server folder to look at")
         ->default_str(ui::current_location());
     return add_json_flag(status);
+}
+
+// Like status, the folder says what it holds: every install of this program found there is
+// updated, each keeping its own choices, so a launcher folder with several needs one command.
+CLI::App& TreeBuilder::add_update(CLI::App& top) {
+    CLI::App& update = *top.add_subcommand(
+        std::string(command::update),
+        "Install a newer loader for what Pellaro Installer has installed in a folder");
+    add_value(update, option_names("d", option::dir), "DIR",
+              "The launcher, instance or server folder to update")
+        ->default_str(ui::current_location());
+    add_value(update, option_names("", option::loader_version), "VERSION",
+              "Loader version to update to, as loader-versions lists it; default: the newest "
+              "stable one");
+    return add_json_flag(update);
 }
 
 CLI::App& TreeBuilder::add_arguments(CLI::App& command) {

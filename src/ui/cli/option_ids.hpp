@@ -13,6 +13,7 @@ inline constexpr std::string_view mmc = "mmc";
 inline constexpr std::string_view server = "server";
 inline constexpr std::string_view run = "run";
 inline constexpr std::string_view status = "status";
+inline constexpr std::string_view update = "update";
 }  // namespace command
 
 namespace option {

@@ -16,7 +16,7 @@ struct DirectoryDefault {
     std::string_view text;
 };
 
-constexpr std::array<DirectoryDefault, 4> k_directory_defaults = {{
+constexpr std::array<DirectoryDefault, 5> k_directory_defaults = {{
     {"client", "dir",
      "~/.minecraft, or on Linux the Flatpak launcher's ~/.var/app/com.mojang.Minecraft/.minecraft "
      "when only that one exists (~/Library/Application Support/minecraft on macOS, "
@@ -24,6 +24,7 @@ constexpr std::array<DirectoryDefault, 4> k_directory_defaults = {{
     {"mmc", "dir", "the current directory"},
     {"server", "dir", "./server"},
     {"status", "dir", "the current directory"},
+    {"update", "dir", "the current directory"},
 }};
 
 constexpr std::string_view k_summary =
@@ -111,7 +112,7 @@ constexpr std::array<Entry, 4> k_exit_statuses = {{
 }};
 
 // What --json prints, one paragraph each.
-constexpr std::array<std::string_view, 7> k_json_output = {
+constexpr std::array<std::string_view, 8> k_json_output = {
     "With --json, standard output carries exactly one JSON document (UTF-8, one line, ending with "
     "a line end) and nothing else; progress stays on standard error, only on a terminal. Keys "
     "are stable once written; new keys may be added.",
@@ -133,6 +134,13 @@ constexpr std::array<std::string_view, 7> k_json_output = {
     "written), \"profile\" (the launcher profile or instance name, or null), \"launch_jar\" "
     "(server: absolute path, else null), \"java_command\" (server: the program and arguments that "
     "server ... run would start in \"folder\", else null).",
+    "update: one object: \"dir\", \"nothing_to_do\" (boolean: no install needed an update), "
+    "\"installs\" (array, one object per install found: \"kind\", \"place\" (the launcher "
+    "version id or the folder), \"game_version\", \"loader_type\", \"generation\", \"plix\", "
+    "\"from\" and \"to\" (loader versions), \"updated\" (boolean), \"profiles\" (the launcher "
+    "profiles switched), \"install\" (the object an install prints, or null when not updated), "
+    "\"removed\" (what the new version no longer needs and was taken away, relative to the "
+    "install's folder)).",
     "A failure (status 1) prints {\"error\":{\"message\":\"...\"}} with the text of the error "
     "line, "
     "which then goes to standard error. A usage error (status 2) prints nothing on standard "
@@ -447,6 +455,10 @@ const std::vector<Example>& examples() {
          "",
          "Shows the server installed in ./server: versions, the server jar, the libraries and "
          "whether a newer loader exists."},
+        {{"update", "-d", "server"},
+         "",
+         "Installs the newest stable loader for the server in ./server, keeping its worlds, mods "
+         "and settings."},
         {{"client", "-m", "1.8.9"},
          "PELLARO_LOG=http=debug",
          "The same install, with one diagnostic line per HTTP request on standard error."},
