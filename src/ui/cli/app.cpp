@@ -17,6 +17,7 @@
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
 #include "ui/cli/option_ids.hpp"
+#include "ui/cli/remove.hpp"
 #include "ui/cli/status.hpp"
 #include "util/background.hpp"
 #include "util/utf8.hpp"
@@ -131,6 +132,10 @@ Result<JsonDocument> parse_json(Matches matches) {
         TRY_ASSIGN(const ui::FolderStatus folder, read_status(*status));
         return status_json(folder);
     }
+    if (const Matches* remove = matches.subcommand(command::remove)) {
+        TRY_ASSIGN(const ui::FolderRemoval removal, read_removal(*remove));
+        return removal_json(removal);
+    }
     return install_json(std::move(matches));
 }
 
@@ -162,6 +167,9 @@ Result<InstallationResult> parse(Matches matches) {
     }
     if (const Matches* status = matches.subcommand(command::status)) {
         return print_listing(show_status(*status));
+    }
+    if (const Matches* remove = matches.subcommand(command::remove)) {
+        return print_listing(show_removal(*remove));
     }
     ProgressBar bar(ProgressBar::stderr_output());
     return run_with_progress(
