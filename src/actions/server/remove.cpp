@@ -40,7 +40,9 @@ bool exists_at(const fs::path& path) {
 }
 
 void plan_library(const fs::path& dir, const ServerLibrary& library, ServerRemoval& plan) {
-    if (!library.path.starts_with(k_libraries) || library.state == LibraryState::outside) {
+    if (library.state == LibraryState::outside) {
+        plan.skipped.push_back({library.path, "it leads out of the server folder"});
+    } else if (!library.path.starts_with(k_libraries)) {
         plan.skipped.push_back({library.path, "outside the libraries folder"});
     } else if (plain_file_below(dir, library.path)) {
         plan.files.push_back(library.path);
