@@ -17,7 +17,7 @@ namespace pellaro::ui {
 enum class Confirmed { yes, no };
 
 struct FolderRemoval {
-    std::filesystem::path dir;  // as given
+    std::filesystem::path dir;            // as given
     Confirmed confirmed = Confirmed::no;  // yes: the lists say what was removed
     std::optional<actions::client::LauncherRemoval> launcher;  // when it is a launcher folder
     std::optional<actions::server::ServerRemoval> server;      // when a launch jar of ours is there

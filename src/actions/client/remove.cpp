@@ -33,7 +33,8 @@ bool version_exists(const fs::path& dir, const std::string& id) {
 
 bool has_our_icon(const Json& entry, const std::string& icon) {
     const auto found = entry.find("icon");
-    return found != entry.end() && found->is_string() && found->get_ref<const std::string&>() == icon;
+    return found != entry.end() && found->is_string() &&
+           found->get_ref<const std::string&>() == icon;
 }
 
 RegistryEntry entry_of(const std::string& key, const Json& value) {

@@ -19,8 +19,8 @@ namespace pellaro::actions::client {
 struct KeptProfile {
     RegistryEntry entry;
     enum class Reason {
-        moved,        // ours, pointed by the user at a version this program did not make
-        users_own,    // made by the user (not our icon), starting one of our versions
+        moved,      // ours, pointed by the user at a version this program did not make
+        users_own,  // made by the user (not our icon), starting one of our versions
     } reason = Reason::moved;
 };
 

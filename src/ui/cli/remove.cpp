@@ -44,8 +44,8 @@ std::string kept_profile_text(const KeptProfile& kept) {
         return "  Keeps launcher profile " + name + ": made by this program, but it now starts " +
                version + ", which this program did not make\n";
     }
-    return "  Keeps launcher profile " + name + ": not made by this program (it starts " +
-           version + ")\n";
+    return "  Keeps launcher profile " + name + ": not made by this program (it starts " + version +
+           ")\n";
 }
 
 std::string launcher_text(const fs::path& dir, const actions::client::LauncherRemoval& launcher,

@@ -34,7 +34,7 @@ TEST_F(RemoveHostile, ALibraryLinkIsNeverFollowed) {
     struct Case {
         std::string name;
         std::function<void(const fs::path& server, const fs::path& outside)> plant;
-        fs::path kept;  // what must still be there afterwards, outside the libraries
+        fs::path kept;     // what must still be there afterwards, outside the libraries
         std::string line;  // what the listing says of the library
     };
     const std::string skipped_outside =

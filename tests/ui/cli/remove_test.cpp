@@ -32,8 +32,8 @@ constexpr std::string_view k_quilt_profile = "Pellaro Gen3 Quilt 1.14.4";
 Paths without(const Paths& paths, const Paths& prefixes) {
     Paths kept;
     std::ranges::copy_if(paths, std::back_inserter(kept), [&](const std::string& path) {
-        return std::ranges::none_of(prefixes,
-                                    [&](const std::string& prefix) { return path.starts_with(prefix); });
+        return std::ranges::none_of(
+            prefixes, [&](const std::string& prefix) { return path.starts_with(prefix); });
     });
     return kept;
 }
@@ -147,11 +147,13 @@ TEST_F(Remove, WithYesRemovesExactlyTheProgramsEntriesAndVersions) {
         << result.out;
     EXPECT_TRUE(result.out.ends_with("Removed.\n")) << result.out;
     // The vanilla versions (the launcher's and the program's) and the other loader's stay.
-    EXPECT_EQ(tree(launcher()), without(before, {"versions/" + std::string(k_fabric_version) + "/",
-                                                 "versions/" + std::string(k_quilt_version) + "/"}));
+    EXPECT_EQ(tree(launcher()),
+              without(before, {"versions/" + std::string(k_fabric_version) + "/",
+                               "versions/" + std::string(k_quilt_version) + "/"}));
     EXPECT_TRUE(fs::is_directory(versions() / "1.8.9-gen2"));
     // Every other entry and key as it was, in its place.
-    EXPECT_EQ(registry().dump(), registry_without(registry_before, {std::string(k_fabric_profile)}));
+    EXPECT_EQ(registry().dump(),
+              registry_without(registry_before, {std::string(k_fabric_profile)}));
 
     const ProcessResult again = remove(launcher(), {"--yes"});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -180,7 +182,8 @@ TEST_F(Remove, KeepsAVersionThatAProfileOfTheUsersStarts) {
                               "Modded starts it\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(tree(launcher()), without(before, {"versions/" + std::string(k_quilt_version) + "/"}));
+    EXPECT_EQ(tree(launcher()),
+              without(before, {"versions/" + std::string(k_quilt_version) + "/"}));
     EXPECT_EQ(registry().dump(), registry_without(document, {std::string(k_fabric_profile)}));
 }
 
@@ -227,8 +230,9 @@ TEST_F(Remove, FinishesAHalfRemovedInstall) {
 // --yes; a registry that cannot be read stops the removal before anything goes.
 TEST_F(Remove, LeavesFoldersOfOthersAndStopsAtABrokenRegistry) {
     const fs::path other = m_temp / "other";
-    write_file(other / "launcher_profiles.json",
-               R"({"profiles": {"Fab": {"name": "Fab", "lastVersionId": "fabric-loader-0.15.0-1.8.9"}}})");
+    write_file(
+        other / "launcher_profiles.json",
+        R"({"profiles": {"Fab": {"name": "Fab", "lastVersionId": "fabric-loader-0.15.0-1.8.9"}}})");
     write_file(other / "versions/fabric-loader-0.15.0-1.8.9/fabric-loader-0.15.0-1.8.9.json",
                R"({"id": "fabric-loader-0.15.0-1.8.9", "inheritsFrom": "1.8.9",
                    "libraries": [{"name": "net.fabricmc:intermediary:1.8.9"},
@@ -275,14 +279,14 @@ TEST_F(Remove, TakesAServerInstallAndLeavesThePlayersFiles) {
         const ProcessResult result = remove(server(), c.options);
 
         EXPECT_EQ(result.status, 0) << result.err;
-        Paths expected = {".fabric/",         ".fabric/remappedJars/",
-                          "config/",          "config/a-mod.json",
-                          "eula.txt",         "libraries/",
-                          "libraries/mine/",  "libraries/mine/my-own.jar",
-                          "logs/",            "logs/latest.log",
-                          "mods/",            "mods/a-mod.jar",
-                          "server.jar",       "server.properties",
-                          "world/",           "world/level.dat"};
+        Paths expected = {".fabric/",        ".fabric/remappedJars/",
+                          "config/",         "config/a-mod.json",
+                          "eula.txt",        "libraries/",
+                          "libraries/mine/", "libraries/mine/my-own.jar",
+                          "logs/",           "logs/latest.log",
+                          "mods/",           "mods/a-mod.jar",
+                          "server.jar",      "server.properties",
+                          "world/",          "world/level.dat"};
         expected = without(expected, {".fabric/"});
         if (!c.server_jar_stays) {
             expected = without(expected, {"server.jar"});
@@ -337,11 +341,12 @@ TEST_F(Remove, NamesInstancesAndLeavesThem) {
     const ProcessResult result = remove(dir, {"--yes"});
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "MultiMC/Prism instance: " + (dir / "Pellaro Gen2 Fabric 1.8.9").string() +
-                              "\n  Not removed: the instance holds its worlds and settings; "
-                              "delete the folder, or the instance in the launcher, to remove it\n"
-                              "Nothing to remove in " +
-                              dir.string() + "\n");
+    EXPECT_EQ(result.out,
+              "MultiMC/Prism instance: " + (dir / "Pellaro Gen2 Fabric 1.8.9").string() +
+                  "\n  Not removed: the instance holds its worlds and settings; "
+                  "delete the folder, or the instance in the launcher, to remove it\n"
+                  "Nothing to remove in " +
+                  dir.string() + "\n");
     EXPECT_EQ(tree(dir), before);
 }
 
