@@ -1,6 +1,7 @@
 #include "actions/server/remove.hpp"
 
 #include <system_error>
+#include <vector>
 
 #include "actions/folder_reading.hpp"
 #include "actions/server/inspect.hpp"
@@ -42,9 +43,14 @@ bool exists_at(const fs::path& path) {
 void plan_library(const fs::path& dir, const ServerLibrary& library, ServerRemoval& plan) {
     if (library.state == LibraryState::outside) {
         plan.skipped.push_back({library.path, "it leads out of the server folder"});
-    } else if (!library.path.starts_with(k_libraries)) {
+        return;
+    }
+    if (!library.path.starts_with(k_libraries)) {
         plan.skipped.push_back({library.path, "outside the libraries folder"});
-    } else if (plain_file_below(dir, library.path)) {
+        return;
+    }
+    plan.library_paths.push_back(library.path);
+    if (plain_file_below(dir, library.path)) {
         plan.files.push_back(library.path);
     } else if (exists_at(dir / util::path_from_utf8(library.path))) {
         plan.skipped.push_back({library.path, "not a regular file, or reached through a link"});
@@ -55,14 +61,23 @@ std::string loader_cache(net::LoaderType loader) {
     return "." + std::string(net::loader_name(loader));
 }
 
-// The folders between a removed library and "libraries" that hold nothing any more.
+// The folders between a library and "libraries" that hold nothing any more, reached from
+// "libraries" through plain folders only (a link on the way ends the walk), deepest first.
 void remove_empty_parents(const fs::path& dir, const std::string& relative) {
-    const fs::path libraries = dir / "libraries";
-    for (fs::path folder = (dir / util::path_from_utf8(relative)).parent_path();
-         folder != libraries && folder != dir && is_plain_folder(folder);
-         folder = folder.parent_path()) {
+    std::vector<fs::path> folders;
+    fs::path at = dir;
+    const fs::path parent = util::path_from_utf8(relative).parent_path();
+    for (auto part = parent.begin(); part != parent.end(); ++part) {
+        at /= *part;
+        if (!is_plain_folder(at)) {
+            break;
+        }
+        folders.push_back(at);
+    }
+    // The first is "libraries" itself, which stays.
+    for (std::size_t i = folders.size(); i > 1; --i) {
         std::error_code ec;
-        if (!fs::is_empty(folder, ec) || ec || util::remove_tree(folder)) {
+        if (!fs::is_empty(folders[i - 1], ec) || ec || util::remove_tree(folders[i - 1])) {
             return;
         }
     }
@@ -107,9 +122,9 @@ Status remove_server_install(const fs::path& dir, const ServerRemoval& plan) {
         if (const std::error_code ec = util::remove_tree(path)) {
             return fail(InstallerError::io(ec, path));
         }
-        if (file.starts_with(k_libraries)) {
-            remove_empty_parents(dir, file);
-        }
+    }
+    for (const std::string& library : plan.library_paths) {
+        remove_empty_parents(dir, library);
     }
     return {};
 }

@@ -28,6 +28,9 @@ struct ServerRemoval {
     std::vector<std::string> files;    // libraries, "server.jar" when asked, the launch jar last
     std::vector<std::string> folders;  // the loader's cache folder
     std::vector<SkippedPath> skipped;
+    // Every library path the launch jar names inside "libraries/", present or not: the folders
+    // on their way that are left empty go too.
+    std::vector<std::string> library_paths;
 };
 
 // What remove_server_install() would take away in `dir`; nothing when no launch jar of this

@@ -297,6 +297,24 @@ TEST_F(Remove, TakesAServerInstallAndLeavesThePlayersFiles) {
     }
 }
 
+// Libraries the player deleted by hand, and the cache gone: the rest still goes, and a second
+// removal finds nothing.
+TEST_F(Remove, FinishesAHalfRemovedServerInstall) {
+    make_server_folder();
+    fs::remove_all(server() / "libraries/org/ow2");
+    fs::remove_all(server() / ".fabric");
+
+    const ProcessResult result = remove(server(), {"--yes"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("org/ow2"), std::string::npos) << result.out;
+    EXPECT_EQ(tree(server() / "libraries"), (Paths{"mine/", "mine/my-own.jar"}));
+    EXPECT_FALSE(fs::exists(server() / "fabric-server-launch.jar"));
+    const ProcessResult again = remove(server(), {"--yes"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "Nothing to remove in " + server().string() + "\n");
+}
+
 TEST_F(Remove, WithJsonTheDocumentListsWhatGoesAndWhatWent) {
     make_launcher_folder();
     const Paths before = tree(launcher());
