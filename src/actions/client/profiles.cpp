@@ -271,6 +271,16 @@ Status update_profiles(const fs::path& dir, std::string_view profile_id,
     return update_profiles(held, profile_id, game_version, loader, generation, settings);
 }
 
+Status remove_profile_entries(const RegistryLock& held, const std::vector<std::string>& keys) {
+    TRY_ASSIGN(Json document, read_registry(held.registry));
+    for (const std::string& key : keys) {
+        document["profiles"].erase(key);
+    }
+    TRY_ASSIGN(std::string text, net::dump_json(document));
+    TRY_ASSIGN(fs::path target, writable_target(held.registry));
+    return write_change(RegistryChange{std::move(target), std::move(text)});
+}
+
 Result<std::optional<Registry>> read_profiles(const fs::path& dir, std::uintmax_t max_bytes) {
     auto file = find_registry(dir);
     if (!file) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors.hpp"
 #include "net/manifest.hpp"
@@ -75,6 +76,12 @@ Result<std::optional<RegistryLock>> lock_profiles(const std::filesystem::path& d
 Status update_profiles(const RegistryLock& held, std::string_view profile_id,
                        const net::MinecraftVersion& game_version, net::LoaderType loader,
                        std::uint32_t generation, const ProfileSettings& settings = {});
+
+// Takes the entries with these keys out of the registry that `held` names, keeping every other
+// entry and key in its place, and replaces the file in one step as update_profiles() does. Keys
+// that are not there are no error. Fails, leaving the file untouched, as update_profiles() does
+// for a registry that cannot be read or written.
+Status remove_profile_entries(const RegistryLock& held, const std::vector<std::string>& keys);
 
 // Whether check_profiles() also makes a file beside the registry, which takes away what an
 // earlier run left there: only for the holder of the registry's lock, since without it that could

@@ -17,6 +17,7 @@
 #include "ui/cli/listings.hpp"
 #include "ui/cli/logging.hpp"
 #include "ui/cli/option_ids.hpp"
+#include "ui/cli/remove.hpp"
 #include "ui/cli/status.hpp"
 #include "ui/cli/update.hpp"
 #include "util/background.hpp"
@@ -136,6 +137,10 @@ Result<JsonDocument> parse_json(Matches matches) {
         TRY_ASSIGN(const ui::FolderUpdate folder, run_update(*update));
         return update_json(folder);
     }
+    if (const Matches* remove = matches.subcommand(command::remove)) {
+        TRY_ASSIGN(const ui::FolderRemoval removal, read_removal(*remove));
+        return removal_json(removal);
+    }
     return install_json(std::move(matches));
 }
 
@@ -171,6 +176,9 @@ Result<InstallationResult> parse(Matches matches) {
     if (const Matches* update = matches.subcommand(command::update)) {
         TRY_ASSIGN(const ui::FolderUpdate folder, run_update(*update));
         return print_listing(update_text(folder));
+    }
+    if (const Matches* remove = matches.subcommand(command::remove)) {
+        return print_listing(show_removal(*remove));
     }
     ProgressBar bar(ProgressBar::stderr_output());
     return run_with_progress(

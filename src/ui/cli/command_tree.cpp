@@ -64,6 +64,7 @@ class TreeBuilder {
     CLI::App& add_intermediary_generations(CLI::App& top);
     CLI::App& add_status(CLI::App& top);
     CLI::App& add_update(CLI::App& top);
+    CLI::App& add_remove(CLI::App& top);
 
     // The install options: "gen", "minecraft-version", "loader-type", "loader-version",
     // "exclude-plix".
@@ -97,6 +98,7 @@ void TreeBuilder::build(CLI::App& top) {
     add_intermediary_generations(top);
     add_status(top);
     add_update(top);
+    add_remove(top);
     add_help_subcommand(top);
     // The closing remark belongs to the top-level help only.
     for (CLI::App* sub : top.get_subcommands({})) {
@@ -211,6 +213,20 @@ CLI::App& TreeBuilder::add_update(CLI::App& top) {
               "Loader version to update to, as loader-versions lists it; default: the newest "
               "stable one");
     return add_json_flag(update);
+}
+
+// Like "status", the folder's kind is read from its contents; nothing goes without "--yes".
+CLI::App& TreeBuilder::add_remove(CLI::App& top) {
+    CLI::App& remove = *top.add_subcommand(
+        std::string(command::remove),
+        "Remove what Pellaro Installer has installed in a folder (lists it without --yes)");
+    add_value(remove, option_names("d", option::dir), "DIR",
+              "The launcher or server folder to remove the installs from")
+        ->default_str(ui::current_location());
+    add_flag(remove, option_names("", option::yes), "Remove; without it only list what would go");
+    add_flag(remove, option_names("", option::server_jar),
+             "In a server folder, remove server.jar too");
+    return add_json_flag(remove);
 }
 
 CLI::App& TreeBuilder::add_arguments(CLI::App& command) {

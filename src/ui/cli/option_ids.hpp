@@ -14,6 +14,7 @@ inline constexpr std::string_view server = "server";
 inline constexpr std::string_view run = "run";
 inline constexpr std::string_view status = "status";
 inline constexpr std::string_view update = "update";
+inline constexpr std::string_view remove = "remove";
 }  // namespace command
 
 namespace option {
@@ -32,6 +33,8 @@ inline constexpr std::string_view loader_type = "loader-type";
 inline constexpr std::string_view loader_version = "loader-version";
 inline constexpr std::string_view exclude_plix = "exclude-plix";
 inline constexpr std::string_view json = "json";
+inline constexpr std::string_view yes = "yes";
+inline constexpr std::string_view server_jar = "server-jar";
 }  // namespace option
 
 // The parser's name list of an option: "-d,--dir" for ("d", "dir"), "--gen" for ("", "gen").

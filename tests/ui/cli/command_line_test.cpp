@@ -52,7 +52,7 @@ TEST_F(CommandLineTest, NoArgumentsShowsHelpOnStderrWithStatus2) {
     EXPECT_EQ(
         listed_subcommands(result.err),
         (std::vector<std::string>{"client", "mmc", "server", "game-versions", "loader-versions",
-                                  "intermediary-generations", "status", "update", "help"}));
+                                  "intermediary-generations", "status", "update", "remove", "help"}));
     EXPECT_TRUE(result.err.ends_with(k_footer));
     EXPECT_TRUE(m_service.requests().empty());
 }

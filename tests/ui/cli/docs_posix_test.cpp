@@ -187,7 +187,7 @@ TEST_F(GeneratedDocs, BashOffersWhatTheTreeAllowsAtTheCursor) {
         {{"game-versions", "--gen", ""}, {{}}},
         {{""},
          {{"client", "mmc", "prism", "server", "game-versions", "loader-versions",
-           "intermediary-generations", "status", "update", "help"},
+           "intermediary-generations", "status", "update", "remove", "help"},
           {"minecraft-versions"}}},
         {{"-"}, {{"--client", "--prism", "--version"}, {"--list-minecraft-versions"}, false}},
         // The value of -d is not a command, and an option given once is not offered again.
@@ -197,7 +197,7 @@ TEST_F(GeneratedDocs, BashOffersWhatTheTreeAllowsAtTheCursor) {
         {{"--mmc", "--generate-z"}, {{"--generate-zip"}}},
         {{"help", ""},
          {{"client", "mmc", "prism", "server", "game-versions", "loader-versions",
-           "intermediary-generations", "status", "update", "help"}}},
+           "intermediary-generations", "status", "update", "remove", "help"}}},
         {{"help", "server", ""}, {{"run"}}},
     };
     for (const Case& c : cases) {
@@ -279,7 +279,7 @@ TEST_F(GeneratedDocs, FishReadsTheScriptAndCompletesFromIt) {
         {"pellaro-installer client -d ", {{"alpha/", "beta/"}}},
         {"pellaro-installer ",
          {{"client", "mmc", "prism", "server", "game-versions", "loader-versions",
-           "intermediary-generations", "status", "update", "help"}}},
+           "intermediary-generations", "status", "update", "remove", "help"}}},
         {"pellaro-installer --list-", {{"--list-game-versions", "--list-loader-versions"}}},
         {"pellaro-installer mmc -d server -",
          {{"-z", "--generate-zip"}, {"run", "--download-minecraft"}, false}},

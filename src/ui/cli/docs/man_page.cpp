@@ -16,7 +16,7 @@ struct DirectoryDefault {
     std::string_view text;
 };
 
-constexpr std::array<DirectoryDefault, 5> k_directory_defaults = {{
+constexpr std::array<DirectoryDefault, 6> k_directory_defaults = {{
     {"client", "dir",
      "~/.minecraft, or on Linux the Flatpak launcher's ~/.var/app/com.mojang.Minecraft/.minecraft "
      "when only that one exists (~/Library/Application Support/minecraft on macOS, "
@@ -25,6 +25,7 @@ constexpr std::array<DirectoryDefault, 5> k_directory_defaults = {{
     {"server", "dir", "./server"},
     {"status", "dir", "the current directory"},
     {"update", "dir", "the current directory"},
+    {"remove", "dir", "the current directory"},
 }};
 
 constexpr std::string_view k_summary =
