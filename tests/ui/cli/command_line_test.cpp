@@ -49,10 +49,10 @@ TEST_F(CommandLineTest, NoArgumentsShowsHelpOnStderrWithStatus2) {
     ProcessResult result = cli({});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(
-        listed_subcommands(result.err),
-        (std::vector<std::string>{"client", "mmc", "server", "game-versions", "loader-versions",
-                                  "intermediary-generations", "status", "update", "remove", "help"}));
+    EXPECT_EQ(listed_subcommands(result.err),
+              (std::vector<std::string>{"client", "mmc", "server", "game-versions",
+                                        "loader-versions", "intermediary-generations", "status",
+                                        "update", "remove", "help"}));
     EXPECT_TRUE(result.err.ends_with(k_footer));
     EXPECT_TRUE(m_service.requests().empty());
 }
