@@ -409,10 +409,9 @@ TEST_F(InstallerWindow, InstallsWhatTheCommandLineInstalls) {
     const std::vector<std::pair<std::string, std::string>> wanted = {
         {profile, util::narrow(game_dir.wstring())}};
     EXPECT_EQ(entries, wanted);
-    expect_same_as_command_line(launcher,
-                                {"client", "-m", "1.8.9", "--loader-version", "0.16.5",
-                                 "--profile-name", profile, "--game-dir",
-                                 util::narrow(game_dir.wstring())});
+    expect_same_as_command_line(
+        launcher, {"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--profile-name", profile,
+                   "--game-dir", util::narrow(game_dir.wstring())});
 
     // Esc closes the window.
     window.key(control::kind_client, VK_ESCAPE);

@@ -63,8 +63,8 @@ constexpr int k_browse_gap = 8;
 // The advanced group box: its caption, the inset of what it holds.
 constexpr int k_group_caption = 22;
 constexpr int k_group_inset = 10;
-constexpr int k_group_foot = 4;  // below its last row
-constexpr int k_profile_gap = 2;     // between the profile check box and the profile's fields
+constexpr int k_group_foot = 4;       // below its last row
+constexpr int k_profile_gap = 2;      // between the profile check box and the profile's fields
 constexpr int k_profile_indent = 18;  // the profile's fields under their check box
 constexpr int k_after_group = 12;
 // The status area and the buttons at the foot.
@@ -431,8 +431,8 @@ std::vector<Place> Window::places(int& height) const {
     label(control::game_dir_label, profile_x, k_field_x - 8 - profile_x);
     out.push_back({control::game_dir, k_field_x, y,
                    inner_right - k_field_x - k_browse_width - k_browse_gap, k_line});
-    out.push_back(
-        {control::game_dir_browse, inner_right - k_browse_width, y - 1, k_browse_width, k_line + 2});
+    out.push_back({control::game_dir_browse, inner_right - k_browse_width, y - 1, k_browse_width,
+                   k_line + 2});
     y += k_row + k_group_foot;
     out.push_back({control::advanced, k_margin, group_top, k_full, y - group_top});
     y += k_after_group;

@@ -454,8 +454,7 @@ TEST(InstallerForm, TheProfileFieldsAndTheirDefaultName) {
          "Pellaro Gen2 Fabric 1.14.4"},
         {"a server", [](InstallerForm& f) { f.set_kind(InstallKind::server); }, false,
          "Pellaro Gen2 Fabric 1.14.4"},
-        {"installing", [](InstallerForm& f) { f.install(); }, false,
-         "Pellaro Gen2 Fabric 1.14.4"},
+        {"installing", [](InstallerForm& f) { f.install(); }, false, "Pellaro Gen2 Fabric 1.14.4"},
         {"after a failure",
          [](InstallerForm& f) {
              f.install();
