@@ -37,7 +37,8 @@ constexpr int k_margin = 12;
 constexpr int k_right = k_width - k_margin;
 constexpr int k_full = k_right - k_margin;  // the width inside the margins
 constexpr int k_label_width = 176;
-constexpr int k_field_x = k_margin + k_label_width + 8;
+constexpr int k_label_gap = 8;  // from a label to its field
+constexpr int k_field_x = k_margin + k_label_width + k_label_gap;
 constexpr int k_row = 28;   // from one row of fields to the next
 constexpr int k_line = 23;  // the height of a one-line control
 constexpr int k_label_height = 18;
@@ -346,7 +347,7 @@ class Window {
     void refresh();
     void refresh_ticks();
     void refresh_lists();
-    void refresh_folder();
+    void refresh_texts();
     void refresh_enabled_and_visible();
     void refresh_status();
     void fill_combo(int id, const std::vector<std::wstring>& items, int selected);
@@ -425,10 +426,10 @@ std::vector<Place> Window::places(int& height) const {
     // The profile's own fields, under the check box that makes the profile.
     const int profile_x = inset_x + k_profile_indent;
     const int inner_right = k_right - k_group_inset;
-    label(control::profile_name_label, profile_x, k_field_x - 8 - profile_x);
+    label(control::profile_name_label, profile_x, k_field_x - k_label_gap - profile_x);
     out.push_back({control::profile_name, k_field_x, y, inner_right - k_field_x, k_line});
     y += k_field_row;
-    label(control::game_dir_label, profile_x, k_field_x - 8 - profile_x);
+    label(control::game_dir_label, profile_x, k_field_x - k_label_gap - profile_x);
     out.push_back({control::game_dir, k_field_x, y,
                    inner_right - k_field_x - k_browse_width - k_browse_gap, k_line});
     out.push_back({control::game_dir_browse, inner_right - k_browse_width, y - 1, k_browse_width,
@@ -772,7 +773,7 @@ void Window::refresh() {
     m_refreshing = true;
     refresh_ticks();
     refresh_lists();
-    refresh_folder();
+    refresh_texts();
     refresh_enabled_and_visible();
     refresh_status();
     m_refreshing = false;
@@ -804,7 +805,7 @@ void Window::refresh_lists() {
                index_in(m_form.generation_choices(), c.generation));
 }
 
-void Window::refresh_folder() {
+void Window::refresh_texts() {
     const Choices& c = m_form.choices();
     set_text(control::folder, m_form.dir());
     set_text(control::profile_name, c.profile_name);
