@@ -23,11 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/fixture_service.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_files.hpp"
 #include "ui/gui/window.hpp"
+#include "util/utf8.hpp"
 #include "util/wide.hpp"
 
 namespace pellaro::testing {
@@ -379,11 +382,36 @@ TEST_F(InstallerWindow, InstallsWhatTheCommandLineInstalls) {
     fs::create_directories(launcher);
     fs::copy_file(m_temp / "launcher_profiles.json", launcher / "launcher_profiles.json");
     window.select(control::game_version, "1.8.9");
+    // The profile's name and its own game folder (not there yet), typed into Advanced; the
+    // fields lock while no profile is to be made.
+    ASSERT_TRUE(window.enabled(control::profile_name));
+    window.click(control::create_profile);
+    EXPECT_FALSE(window.enabled(control::profile_name));
+    EXPECT_FALSE(window.enabled(control::game_dir));
+    EXPECT_FALSE(window.enabled(control::game_dir_browse));
+    window.click(control::create_profile);
+    ASSERT_TRUE(window.enabled(control::game_dir));
+    const std::string profile = "Old Times \u00e9 \"quoted\"";
+    const fs::path game_dir = m_temp / util::path_from_utf8("worlds \u00e9");
+    window.type(control::profile_name, profile);
+    window.type(control::game_dir, util::narrow(game_dir.wstring()));
+    screenshot(window.window(), "window-profile");
     window.type(control::folder, launcher.string());
     window.key(control::folder, VK_RETURN);
     ASSERT_TRUE(wait_until([&] { return window.finished(); }));
     ASSERT_TRUE(window.visible(control::open_folder)) << window.text(control::error);
-    expect_same_as_command_line(launcher, {"client", "-m", "1.8.9", "--loader-version", "0.16.5"});
+    EXPECT_TRUE(fs::is_directory(game_dir));
+    const auto registry = nlohmann::json::parse(read_file(launcher / "launcher_profiles.json"));
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [id, entry] : registry.at("profiles").items()) {
+        entries.emplace_back(entry.value("name", ""), entry.value("gameDir", ""));
+    }
+    const std::vector<std::pair<std::string, std::string>> wanted = {
+        {profile, util::narrow(game_dir.wstring())}};
+    EXPECT_EQ(entries, wanted);
+    expect_same_as_command_line(
+        launcher, {"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--profile-name", profile,
+                   "--game-dir", util::narrow(game_dir.wstring())});
 
     // Esc closes the window.
     window.key(control::kind_client, VK_ESCAPE);
@@ -461,6 +489,9 @@ TEST_F(InstallerWindow, TheKeyboardReachesEveryChoiceInReadingOrder) {
         control::generation,
         control::include_plix,
         control::create_profile,
+        control::profile_name,
+        control::game_dir,
+        control::game_dir_browse,
         control::install,
         control::kind_client,
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/client/profiles.hpp"
 #include "i18n/i18n.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -277,6 +278,20 @@ std::uint32_t InstallerForm::stable_generation() const {
 
 const std::string& InstallerForm::dir() const {
     return folder_of(m_choices, m_choices.kind);
+}
+
+bool InstallerForm::profile_editable() const {
+    return editable() && m_choices.kind == ui::InstallKind::client && m_choices.create_profile;
+}
+
+std::string InstallerForm::default_profile_name() const {
+    if (m_choices.game_version.empty()) {
+        return {};
+    }
+    net::MinecraftVersion version;
+    version.id = m_choices.game_version;
+    return actions::client::profile_name(m_choices.generation.value_or(stable_generation()),
+                                         m_choices.loader, version);
 }
 
 ui::InstallRequest InstallerForm::request() const {

@@ -113,6 +113,12 @@ class InstallerForm {
     // one with the number it stands for, the others by their number.
     std::vector<std::string> generation_labels() const;
     const std::string& dir() const;
+    // Whether the launcher profile's name and game folder can be changed: editable, for the
+    // client, while a profile is to be made.
+    bool profile_editable() const;
+    // The name the profile gets when none is typed, for the chosen versions and generation;
+    // empty before a game version is chosen.
+    std::string default_profile_name() const;
     // The request that Install runs. The profile's name and game folder go with it only while a
     // profile is to be made; the installer checks them.
     ui::InstallRequest request() const;

@@ -37,7 +37,8 @@ constexpr int k_margin = 12;
 constexpr int k_right = k_width - k_margin;
 constexpr int k_full = k_right - k_margin;  // the width inside the margins
 constexpr int k_label_width = 176;
-constexpr int k_field_x = k_margin + k_label_width + 8;
+constexpr int k_label_gap = 8;  // from a label to its field
+constexpr int k_field_x = k_margin + k_label_width + k_label_gap;
 constexpr int k_row = 28;   // from one row of fields to the next
 constexpr int k_line = 23;  // the height of a one-line control
 constexpr int k_label_height = 18;
@@ -63,7 +64,9 @@ constexpr int k_browse_gap = 8;
 // The advanced group box: its caption, the inset of what it holds.
 constexpr int k_group_caption = 22;
 constexpr int k_group_inset = 10;
-constexpr int k_group_foot = 4;  // below its last row
+constexpr int k_group_foot = 4;       // below its last row
+constexpr int k_profile_gap = 2;      // between the profile check box and the profile's fields
+constexpr int k_profile_indent = 18;  // the profile's fields under their check box
 constexpr int k_after_group = 12;
 // The status area and the buttons at the foot.
 constexpr int k_progress_height = 18;
@@ -140,6 +143,12 @@ const ControlDef k_controls[] = {
      "gui.info.include_plix"},
     {control::create_profile, WC_BUTTONW, k_child | BS_AUTOCHECKBOX | WS_TABSTOP,
      "gui.info.create_profile"},
+    {control::profile_name_label, WC_STATICW, k_child, "gui.info.profile_name"},
+    {control::profile_name, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
+    {control::game_dir_label, WC_STATICW, k_child, "gui.info.game_dir"},
+    {control::game_dir, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
+    {control::game_dir_browse, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP,
+     "gui.info.browse_game_dir"},
     {control::progress, PROGRESS_CLASSW, k_child, nullptr},
     {control::status, WC_STATICW, k_child | SS_NOPREFIX, nullptr},
     {control::error, WC_EDITW,
@@ -260,6 +269,10 @@ const Binding k_bindings[] = {
      [](InstallerForm& f, HWND c) { return f.set_create_profile(checked(c)); }},
     {control::folder, EN_CHANGE,
      [](InstallerForm& f, HWND c) { return f.set_dir(util::narrow(text_in(c))); }},
+    {control::profile_name, EN_CHANGE,
+     [](InstallerForm& f, HWND c) { return f.set_profile_name(util::narrow(text_in(c))); }},
+    {control::game_dir, EN_CHANGE,
+     [](InstallerForm& f, HWND c) { return f.set_game_dir(util::narrow(text_in(c))); }},
 };
 
 const Binding* binding_of(int id, int code) {
@@ -320,7 +333,10 @@ class Window {
     void command(int id, int code);
     void perform(Work work);
     void received(std::unique_ptr<WorkEvent> event);
-    void browse();
+    // The system's folder picker, starting in `start`; empty when nothing was chosen.
+    std::string pick_folder(std::string_view title_key, const std::string& start) const;
+    void browse_install_folder();
+    void browse_game_dir();
     void open_folder();
     // Whether `control` is one of the window's controls that can take the keyboard now.
     bool usable(HWND control) const;
@@ -331,13 +347,14 @@ class Window {
     void refresh();
     void refresh_ticks();
     void refresh_lists();
-    void refresh_folder();
+    void refresh_texts();
     void refresh_enabled_and_visible();
     void refresh_status();
     void fill_combo(int id, const std::vector<std::wstring>& items, int selected);
     void show(int id, bool visible);
     void enable(int id, bool enabled);
     void check(int id, bool on);
+    void set_text(int id, const std::string& text);
     HWND item(int id) const { return GetDlgItem(m_window, id); }
 
     InstallerForm m_form;
@@ -405,6 +422,18 @@ std::vector<Place> Window::places(int& height) const {
     out.push_back({control::include_plix, inset_x, y, k_full - 2 * k_group_inset, k_line});
     y += k_option_row;
     out.push_back({control::create_profile, inset_x, y, k_full - 2 * k_group_inset, k_line});
+    y += k_option_row + k_profile_gap;
+    // The profile's own fields, under the check box that makes the profile.
+    const int profile_x = inset_x + k_profile_indent;
+    const int inner_right = k_right - k_group_inset;
+    label(control::profile_name_label, profile_x, k_field_x - k_label_gap - profile_x);
+    out.push_back({control::profile_name, k_field_x, y, inner_right - k_field_x, k_line});
+    y += k_field_row;
+    label(control::game_dir_label, profile_x, k_field_x - k_label_gap - profile_x);
+    out.push_back({control::game_dir, k_field_x, y,
+                   inner_right - k_field_x - k_browse_width - k_browse_gap, k_line});
+    out.push_back({control::game_dir_browse, inner_right - k_browse_width, y - 1, k_browse_width,
+                   k_line + 2});
     y += k_row + k_group_foot;
     out.push_back({control::advanced, k_margin, group_top, k_full, y - group_top});
     y += k_after_group;
@@ -437,6 +466,8 @@ void Window::create_controls() {
         item(control::loader_quilt),
         util::widen("&" + std::string(net::loader_display_name(net::LoaderType::quilt))).c_str());
     SendMessageW(item(control::progress), PBM_SETRANGE32, 0, 100);
+    SendMessageW(item(control::game_dir), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(text_of("gui.info.game_dir_default").c_str()));
 }
 
 void Window::apply_dpi(UINT dpi) {
@@ -577,7 +608,11 @@ void Window::command(int id, int code) {
             open_folder();
             return;
         case control::browse:
-            browse();
+            browse_install_folder();
+            refresh();
+            return;
+        case control::game_dir_browse:
+            browse_game_dir();
             refresh();
             return;
         default:
@@ -641,29 +676,46 @@ void Window::focus_next() {
     SetFocus(item(next));
 }
 
-void Window::browse() {
+std::string Window::pick_folder(std::string_view title_key, const std::string& start) const {
     ComRef<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(dialog.put())))) {
-        return;
+        return {};
     }
     DWORD options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
-    dialog->SetTitle(util::widen(i18n::translate("gui.info.choose_folder")).c_str());
-    ComRef<IShellItem> start;
-    if (SUCCEEDED(SHCreateItemFromParsingName(util::widen(m_form.dir()).c_str(), nullptr,
-                                              IID_PPV_ARGS(start.put())))) {
-        dialog->SetFolder(start.get());
+    dialog->SetTitle(util::widen(i18n::translate(title_key)).c_str());
+    ComRef<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(util::widen(start).c_str(), nullptr,
+                                              IID_PPV_ARGS(folder.put())))) {
+        dialog->SetFolder(folder.get());
     }
     ComRef<IShellItem> chosen;
     if (FAILED(dialog->Show(m_window)) || FAILED(dialog->GetResult(chosen.put()))) {
-        return;
+        return {};
     }
     PWSTR path = nullptr;
-    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-        const ShellText owned(path);
-        m_form.set_dir(util::narrow(owned.get()));
+    if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        return {};
+    }
+    const ShellText owned(path);
+    return util::narrow(owned.get());
+}
+
+void Window::browse_install_folder() {
+    const std::string chosen = pick_folder("gui.info.choose_folder", m_form.dir());
+    if (!chosen.empty()) {
+        m_form.set_dir(chosen);
+    }
+}
+
+void Window::browse_game_dir() {
+    const std::string& current = m_form.choices().game_dir;
+    const std::string chosen =
+        pick_folder("gui.info.choose_game_dir", current.empty() ? m_form.dir() : current);
+    if (!chosen.empty()) {
+        m_form.set_game_dir(chosen);
     }
 }
 
@@ -721,7 +773,7 @@ void Window::refresh() {
     m_refreshing = true;
     refresh_ticks();
     refresh_lists();
-    refresh_folder();
+    refresh_texts();
     refresh_enabled_and_visible();
     refresh_status();
     m_refreshing = false;
@@ -753,12 +805,23 @@ void Window::refresh_lists() {
                index_in(m_form.generation_choices(), c.generation));
 }
 
-void Window::refresh_folder() {
+void Window::refresh_texts() {
+    const Choices& c = m_form.choices();
+    set_text(control::folder, m_form.dir());
+    set_text(control::profile_name, c.profile_name);
+    set_text(control::game_dir, c.game_dir);
+    // An empty field shows what the install takes instead.
+    const std::wstring name = util::widen(m_form.default_profile_name());
+    SendMessageW(item(control::profile_name), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(name.c_str()));
+}
+
+void Window::set_text(int id, const std::string& text) {
     // Only a different text is written: writing the same one would move the caret the player
     // is typing at.
-    const std::wstring dir = util::widen(m_form.dir());
-    if (dir != text_in(item(control::folder))) {
-        SetWindowTextW(item(control::folder), dir.c_str());
+    const std::wstring wide = util::widen(text);
+    if (wide != text_in(item(id))) {
+        SetWindowTextW(item(id), wide.c_str());
     }
 }
 
@@ -776,6 +839,10 @@ void Window::refresh_enabled_and_visible() {
     enable(control::generation, (editable || m_form.phase() == Phase::load_failed) &&
                                     !m_form.generation_choices().empty());
     enable(control::create_profile, editable && c.kind == ui::InstallKind::client);
+    for (int id : {control::profile_name_label, control::profile_name, control::game_dir_label,
+                   control::game_dir, control::game_dir_browse}) {
+        enable(id, m_form.profile_editable());
+    }
     show(control::instance_zip, c.kind == ui::InstallKind::mmc);
     show(control::instance_folder, c.kind == ui::InstallKind::mmc);
     show(control::download_server_jar, c.kind == ui::InstallKind::server);

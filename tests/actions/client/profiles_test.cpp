@@ -10,6 +10,7 @@
 #include "actions/client/registry_fixture.hpp"
 #include "resources.hpp"
 #include "support/temp_dir.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::actions::client {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(RegistryTest, MissingOrUnreadableRegistry) {
 TEST_F(RegistryTest, NamedEntryWithGameFolder) {
     const fs::path file = put(k_plain_file, R"({"profiles":{"other":{"name":"x"}}})");
     const std::string name = "Zoë's \"modded\" \\ run";
-    ASSERT_TRUE(update_with({name, fs::path("/home/zoë/games/modded")}));
+    ASSERT_TRUE(update_with({name, util::path_from_utf8("/home/zoë/games/modded")}));
 
     const std::string text = read_file(file);
     EXPECT_NE(text.find(R"("Zoë's \"modded\" \\ run":{"name":"Zoë's \"modded\" \\ run",)"),

@@ -437,6 +437,57 @@ TEST(InstallerForm, TheRequestCarriesTheProfileNameAndGameFolder) {
     EXPECT_EQ(form.choices().game_dir, "");
 }
 
+// The profile's fields follow the kind, the profile check box and the phase; the name shown
+// for an empty field follows the chosen versions.
+TEST(InstallerForm, TheProfileFieldsAndTheirDefaultName) {
+    struct Case {
+        std::string name;
+        std::function<void(InstallerForm&)> act;
+        bool editable;
+        std::string default_name;
+    };
+    const Case cases[] = {
+        {"as opened", [](InstallerForm&) {}, true, "Pellaro Gen2 Fabric 1.14.4"},
+        {"no profile", [](InstallerForm& f) { f.set_create_profile(false); }, false,
+         "Pellaro Gen2 Fabric 1.14.4"},
+        {"an instance", [](InstallerForm& f) { f.set_kind(InstallKind::mmc); }, false,
+         "Pellaro Gen2 Fabric 1.14.4"},
+        {"a server", [](InstallerForm& f) { f.set_kind(InstallKind::server); }, false,
+         "Pellaro Gen2 Fabric 1.14.4"},
+        {"installing", [](InstallerForm& f) { f.install(); }, false, "Pellaro Gen2 Fabric 1.14.4"},
+        {"after a failure",
+         [](InstallerForm& f) {
+             f.install();
+             f.install_finished(failure("broken"));
+         },
+         true, "Pellaro Gen2 Fabric 1.14.4"},
+        {"Quilt, another version",
+         [](InstallerForm& f) {
+             f.set_loader(net::LoaderType::quilt);
+             f.set_game_version("1.3.2");
+         },
+         true, "Pellaro Gen2 Quilt 1.3.2"},
+        {"a chosen generation",
+         [](InstallerForm& f) {
+             f.set_generation(3U);
+             f.offer_loaded(small_offer());
+         },
+         true, "Pellaro Gen3 Fabric 1.14.4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallerForm form = ready_form();
+        c.act(form);
+        EXPECT_EQ(form.profile_editable(), c.editable);
+        EXPECT_EQ(form.default_profile_name(), c.default_name);
+    }
+    // Nothing to name before the lists have loaded.
+    InstallerForm loading(folders());
+    loading.open();
+    EXPECT_FALSE(loading.profile_editable());
+    EXPECT_EQ(loading.default_profile_name(), "");
+}
+
 TEST(InstallerForm, TextsAndProgressOfEachPhase) {
     i18n::set_locale("en");
     InstallerForm form(folders());
