@@ -4,6 +4,7 @@
 
 #include "net/json_parse.hpp"
 #include "util/files.hpp"
+#include "util/paths.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::actions {
@@ -24,6 +25,18 @@ bool is_plain_file(const fs::path& path) {
 
 bool is_plain_folder(const fs::path& path) {
     return fs::is_directory(own_status(path));
+}
+
+Status check_folder(const fs::path& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (ec) {
+        return fail(InstallerError::io(ec, dir));
+    }
+    if (!fs::is_directory(status)) {
+        return fail(util::path_text(dir) + " is not a folder");
+    }
+    return {};
 }
 
 Result<nlohmann::ordered_json> read_json_file(const fs::path& file, std::size_t max_bytes) {

@@ -19,6 +19,10 @@ inline constexpr std::size_t k_max_folder_json_bytes = 16 * 1024 * 1024;
 bool is_plain_file(const std::filesystem::path& path);
 bool is_plain_folder(const std::filesystem::path& path);
 
+// Succeeds when `dir` is a folder (through links, as the user named it); fails with the system's
+// error, or "<dir> is not a folder".
+Status check_folder(const std::filesystem::path& dir);
+
 // The JSON document in the regular file `file` (not a link), parsed strictly (one document, no
 // duplicated key, bounded depth) keeping key order. Fails with "<file>: <why>" when it is a link
 // or no regular file, larger than `max_bytes`, unreadable or not such a document.

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "actions/folder_reading.hpp"
 #include "actions/prism_pack/inspect.hpp"
 #include "util/utf8.hpp"
 
@@ -9,18 +10,6 @@ namespace pellaro::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-Status check_folder(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, dir));
-    }
-    if (!fs::is_directory(status)) {
-        return fail(util::path_text(dir) + " is not a folder");
-    }
-    return {};
-}
 
 std::vector<fs::path> instance_folders(const fs::path& dir) {
     std::vector<fs::path> folders;
@@ -35,7 +24,7 @@ std::vector<fs::path> instance_folders(const fs::path& dir) {
 }
 
 Result<FolderRemoval> plan(const fs::path& dir, actions::server::RemoveServerJar server_jar) {
-    TRY(check_folder(dir));
+    TRY(actions::check_folder(dir));
     FolderRemoval removal;
     removal.dir = dir;
     if (actions::client::is_launcher_folder(dir)) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "actions/folder_reading.hpp"
 #include "net/meta.hpp"
 #include "util/utf8.hpp"
 
@@ -50,18 +51,6 @@ class LoaderLists {
     std::map<std::pair<net::Generation, net::LoaderType>, Result<std::vector<net::LoaderVersion>>>
         m_lists;
 };
-
-Status check_folder(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, dir));
-    }
-    if (!fs::is_directory(status)) {
-        return fail(util::path_text(dir) + " is not a folder");
-    }
-    return {};
-}
 
 Result<std::optional<LauncherStatus>> launcher_status(const fs::path& dir, LoaderLists& lists) {
     if (!actions::client::is_launcher_folder(dir)) {
@@ -119,7 +108,7 @@ bool FolderStatus::nothing_installed() const {
 }
 
 Result<FolderStatus> folder_status(const fs::path& dir) {
-    TRY(check_folder(dir));
+    TRY(actions::check_folder(dir));
     LoaderLists lists;
     FolderStatus status;
     status.dir = dir;

@@ -7,6 +7,7 @@
 
 #include "actions/client/inspect.hpp"
 #include "actions/client/prune.hpp"
+#include "actions/folder_reading.hpp"
 #include "actions/prism_pack/inspect.hpp"
 #include "actions/server/inspect.hpp"
 #include "actions/server/prune.hpp"
@@ -59,18 +60,6 @@ struct Planned {
     std::vector<std::string> profile_keys;  // client: the entries to switch, one install each
     std::optional<actions::server::ServerInstall> server_before;
 };
-
-Status check_folder(const fs::path& dir) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (ec) {
-        return fail(InstallerError::io(ec, dir));
-    }
-    if (!fs::is_directory(status)) {
-        return fail(util::path_text(dir) + " is not a folder");
-    }
-    return {};
-}
 
 Result<Planned> planned(InstallKind kind, std::string place, const fs::path& dir,
                         std::string game_version, net::LoaderType loader,
@@ -147,7 +136,7 @@ Status plan_server(const fs::path& dir, TargetVersions& targets, std::vector<Pla
 }
 
 Result<std::vector<Planned>> plan_folder(const fs::path& dir, const LoaderChoice& choice) {
-    TRY(check_folder(dir));
+    TRY(actions::check_folder(dir));
     TargetVersions targets(choice);
     std::vector<Planned> plans;
     TRY(plan_launcher(dir, targets, plans));

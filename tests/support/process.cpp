@@ -14,6 +14,11 @@ ProcessResult run_cli(const std::vector<std::string>& args, const std::string& o
     return run_process(cli_binary(), args, options);
 }
 
+bool can_trace() {
+    return std::filesystem::exists("/usr/bin/strace") &&
+           run_process("/usr/bin/strace", {"-o", "/dev/null", "/bin/true"}).status == 0;
+}
+
 ProcessResult run_cli_traced(const std::vector<std::string>& strace_options,
                              const std::vector<std::string>& args, const std::string& origin,
                              ProcessOptions options) {

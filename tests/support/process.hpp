@@ -57,6 +57,9 @@ class CliSpawnArgs {
 ProcessResult run_cli(const std::vector<std::string>& args, const std::string& origin,
                       ProcessOptions options = {});
 
+// Whether strace is there and may trace here (a container may forbid it). POSIX only.
+bool can_trace();
+
 // Runs the test build of the program under strace, with `strace_options` (the calls to trace, the
 // faults to inject) before it and its output to nowhere; origins as run_cli. POSIX only.
 ProcessResult run_cli_traced(const std::vector<std::string>& strace_options,

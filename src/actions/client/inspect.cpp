@@ -21,7 +21,6 @@ constexpr std::string_view k_intermediary_prefix = "net.pellaromc:verdane-interm
 constexpr std::string_view k_generation_infix = "-gen";
 // A launcher folder holds a few hundred versions at most; a folder with more is not walked on.
 constexpr std::size_t k_max_version_folders = 10000;
-constexpr std::uintmax_t k_max_registry_bytes = 64 * 1024 * 1024;
 
 struct LoaderLibrary {
     net::LoaderType loader;

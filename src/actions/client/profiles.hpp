@@ -37,6 +37,9 @@ struct ProfileSettings {
     std::optional<std::filesystem::path> game_dir;
 };
 
+// The largest registry read back from a launcher folder: far beyond any launcher's own.
+inline constexpr std::uintmax_t k_max_registry_bytes = 64 * 1024 * 1024;
+
 // The longest profile name accepted, in characters (Unicode code points).
 inline constexpr std::size_t k_max_profile_name = 256;
 

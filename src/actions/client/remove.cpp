@@ -16,8 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::uintmax_t k_max_registry_bytes = 64 * 1024 * 1024;
-
 bool is_ours(const std::vector<VersionInstall>& versions, const std::string& id) {
     return std::ranges::find(versions, id, &VersionInstall::id) != versions.end();
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "actions/server/checksum.hpp"
@@ -25,6 +26,9 @@ enum class LibraryState {
     wrong_sha1,  // its SHA-1 differs from the record's
     outside,     // the name leads out of the server folder: not looked at
 };
+
+// Where every library of a server install lies, as the launch jar's Class-Path names them.
+inline constexpr std::string_view k_libraries = "libraries/";
 
 struct ServerLibrary {
     std::string path;  // as the launch jar's Class-Path names it, decoded: "libraries/…/x.jar"

@@ -12,8 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view k_libraries = "libraries/";
-
 bool named_by(const ServerInstall& install, const std::string& path) {
     return std::ranges::find(install.libraries, path, &ServerLibrary::path) !=
            install.libraries.end();

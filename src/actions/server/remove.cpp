@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view k_libraries = "libraries/";
-
 // Whether `relative` is a regular file in `dir` reached through plain folders only: no part of
 // its way is a link.
 bool plain_file_below(const fs::path& dir, const std::string& relative) {

@@ -24,15 +24,19 @@ JsonDocument or_null(const std::optional<T>& value) {
     return value ? JsonDocument(*value) : JsonDocument(nullptr);
 }
 
-JsonDocument strings(const std::vector<std::string>& texts) {
+}  // namespace
+
+JsonDocument json_string(std::string_view text) {
+    return util::utf8_lossy(text);
+}
+
+JsonDocument json_strings(const std::vector<std::string>& texts, std::string_view prefix) {
     JsonDocument array = JsonDocument::array();
     for (const std::string& text : texts) {
-        array.push_back(text);
+        array.push_back(json_string(std::string(prefix) + text));
     }
     return array;
 }
-
-}  // namespace
 
 OutputFormat output_format(const Matches& matches) {
     for (const Matches& sub : matches.subcommands) {
@@ -65,12 +69,12 @@ JsonDocument install_document(ui::InstallKind kind, const actions::InstallReport
     document["plix"] = report.plix == actions::IncludePlix::yes;
     document["plix_version"] = or_null(report.plix_version);
     document["folder"] = util::path_text(report.folder);
-    document["written"] = strings(report.written);
+    document["written"] = json_strings(report.written);
     document["profile"] = or_null(report.profile_name);
     document["launch_jar"] =
         report.server ? JsonDocument(util::path_text(report.server->launch_jar)) : nullptr;
     document["java_command"] =
-        report.server ? strings(report.server->java_command) : JsonDocument(nullptr);
+        report.server ? json_strings(report.server->java_command) : JsonDocument(nullptr);
     return document;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/install_report.hpp"
 #include "ui/cli/matches.hpp"
@@ -24,6 +25,13 @@ OutputFormat output_format(const Matches& matches);
 // The document as it is printed: compact, one line and a line end. Text that is not UTF-8 (a
 // remote service's bytes, a path's name) is replaced by U+FFFD; the library escapes the rest.
 std::string json_text(const JsonDocument& document);
+
+// `text` as a JSON string, with the bytes that are not UTF-8 replaced by U+FFFD: a folder's or a
+// service's text need not be UTF-8, and the document must still dump.
+JsonDocument json_string(std::string_view text);
+
+// Each of `texts`, after `prefix`, as json_string() makes it.
+JsonDocument json_strings(const std::vector<std::string>& texts, std::string_view prefix = {});
 
 // {"error": {"message": message}}.
 JsonDocument error_document(std::string_view message);

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "ui/cli/json_output.hpp"
 #include "ui/cli/option_ids.hpp"
+#include "ui/cli/shown.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::cli {
@@ -11,19 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using actions::client::KeptProfile;
-
-std::string shown(std::string_view text) {
-    return util::printable(text);
-}
-
-std::string shown_path(const fs::path& path) {
-    return util::printable(util::path_text(path));
-}
-
-// Texts from a folder or a registry need not be UTF-8; the document must still dump.
-Json text(std::string_view value) {
-    return util::utf8_lossy(value);
-}
 
 std::string version_path(const std::string& id) {
     return "versions/" + id;
@@ -98,46 +87,40 @@ std::string closing_text(const ui::FolderRemoval& removal) {
     return "Nothing was removed: run again with --yes to remove what is listed.\n";
 }
 
-Json strings(const std::vector<std::string>& values, const std::string& prefix = "") {
-    Json list = Json::array();
-    for (const std::string& value : values) {
-        list.push_back(text(prefix + value));
-    }
-    return list;
-}
-
 Json launcher_json(const actions::client::LauncherRemoval& launcher) {
     Json object = Json::object();
     object["registry"] =
-        launcher.registry ? text(util::path_text(launcher.registry->filename())) : Json();
+        launcher.registry ? json_string(util::path_text(launcher.registry->filename())) : Json();
     object["profiles"] = Json::array();
     for (const auto& entry : launcher.profiles) {
-        object["profiles"].push_back({{"key", text(entry.key)}, {"name", text(entry.name)}});
+        object["profiles"].push_back(
+            {{"key", json_string(entry.key)}, {"name", json_string(entry.name)}});
     }
-    object["versions"] = strings(launcher.versions, "versions/");
+    object["versions"] = json_strings(launcher.versions, "versions/");
     object["kept_profiles"] = Json::array();
     for (const auto& kept : launcher.kept_profiles) {
         object["kept_profiles"].push_back(
-            {{"key", text(kept.entry.key)},
-             {"name", text(kept.entry.name)},
-             {"last_version_id", text(kept.entry.last_version_id)},
+            {{"key", json_string(kept.entry.key)},
+             {"name", json_string(kept.entry.name)},
+             {"last_version_id", json_string(kept.entry.last_version_id)},
              {"reason", kept.reason == KeptProfile::Reason::moved ? "moved" : "users_own"}});
     }
     object["kept_versions"] = Json::array();
     for (const auto& kept : launcher.kept_versions) {
-        object["kept_versions"].push_back(
-            {{"path", text(version_path(kept.id))}, {"started_by", strings(kept.started_by)}});
+        object["kept_versions"].push_back({{"path", json_string(version_path(kept.id))},
+                                           {"started_by", json_strings(kept.started_by)}});
     }
     return object;
 }
 
 Json server_json(const actions::server::ServerRemoval& server) {
     Json object = Json::object();
-    object["files"] = strings(server.files);
-    object["folders"] = strings(server.folders);
+    object["files"] = json_strings(server.files);
+    object["folders"] = json_strings(server.folders);
     object["skipped"] = Json::array();
     for (const auto& skipped : server.skipped) {
-        object["skipped"].push_back({{"path", text(skipped.path)}, {"reason", skipped.reason}});
+        object["skipped"].push_back(
+            {{"path", json_string(skipped.path)}, {"reason", skipped.reason}});
     }
     return object;
 }
@@ -175,14 +158,14 @@ std::string removal_text(const ui::FolderRemoval& removal) {
 
 Json removal_json(const ui::FolderRemoval& removal) {
     Json object = Json::object();
-    object["dir"] = text(util::path_text(removal.dir));
+    object["dir"] = json_string(util::path_text(removal.dir));
     object["removed"] = removal.confirmed == ui::Confirmed::yes;
     object["nothing_to_remove"] = removal.nothing_to_remove();
     object["launcher"] = removal.launcher ? launcher_json(*removal.launcher) : Json();
     object["server"] = removal.server ? server_json(*removal.server) : Json();
     object["instances"] = Json::array();
     for (const fs::path& folder : removal.instances) {
-        object["instances"].push_back(text(util::path_text(folder)));
+        object["instances"].push_back(json_string(util::path_text(folder)));
     }
     return object;
 }

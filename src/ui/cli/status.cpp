@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/cli/json_output.hpp"
 #include "ui/cli/option_ids.hpp"
+#include "ui/cli/shown.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::cli {
@@ -13,14 +15,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using actions::server::LibraryState;
 using ui::UpdateCheck;
-
-std::string shown(std::string_view text) {
-    return util::printable(text);
-}
-
-std::string shown_path(const fs::path& path) {
-    return util::printable(util::path_text(path));
-}
 
 std::string line(int indent, std::string_view key, std::string_view value) {
     return std::string(static_cast<std::size_t>(indent) * 2, ' ') + std::string(key) + ": " +
@@ -159,17 +153,12 @@ std::string server_text(const fs::path& dir, const ui::ServerStatus& server) {
     return text + line(1, "Loader update", update_text(server.update, install.loader_version));
 }
 
-// Texts read from the user's folder need not be UTF-8; the object must always dump.
-Json text(std::string_view value) {
-    return util::utf8_lossy(value);
-}
-
 Json path_json(const fs::path& path) {
     return util::path_text(path);
 }
 
 Json optional_text(const std::optional<std::string>& value) {
-    return value ? text(*value) : Json(nullptr);
+    return value ? json_string(*value) : Json(nullptr);
 }
 
 Json generation_json(const std::optional<std::uint32_t>& generation) {
@@ -181,14 +170,14 @@ Json update_json(const UpdateCheck& update) {
                                                     "failed"};
     const bool failed = update.state == UpdateCheck::State::failed;
     return Json{{"state", k_states[static_cast<std::size_t>(update.state)]},
-                {"newest", failed ? Json(nullptr) : text(update.newest)},
-                {"error", failed ? text(update.error) : Json(nullptr)}};
+                {"newest", failed ? Json(nullptr) : json_string(update.newest)},
+                {"error", failed ? json_string(update.error) : Json(nullptr)}};
 }
 
 Json profile_json(const actions::client::RegistryEntry& profile) {
-    return Json{{"key", text(profile.key)},
-                {"name", text(profile.name)},
-                {"last_version_id", text(profile.last_version_id)},
+    return Json{{"key", json_string(profile.key)},
+                {"name", json_string(profile.name)},
+                {"last_version_id", json_string(profile.last_version_id)},
                 {"game_dir", optional_text(profile.game_dir)}};
 }
 
@@ -201,13 +190,13 @@ Json profiles_json(const std::vector<actions::client::RegistryEntry>& profiles) 
 }
 
 Json version_json(const actions::client::VersionInstall& version, const UpdateCheck& update) {
-    return Json{{"id", text(version.id)},
-                {"game_version", text(version.game_version)},
-                {"intermediary_version", text(version.intermediary_version)},
+    return Json{{"id", json_string(version.id)},
+                {"game_version", json_string(version.game_version)},
+                {"intermediary_version", json_string(version.intermediary_version)},
                 {"loader", net::loader_name(version.loader)},
-                {"loader_version", text(version.loader_version)},
+                {"loader_version", json_string(version.loader_version)},
                 {"generation", generation_json(version.generation)},
-                {"vanilla_id", text(version.vanilla_id)},
+                {"vanilla_id", json_string(version.vanilla_id)},
                 {"vanilla_present", version.vanilla_present},
                 {"plix", version.plix},
                 {"plix_jar_present", version.plix_jar_present},
@@ -233,11 +222,11 @@ Json launcher_json(const std::optional<ui::LauncherStatus>& launcher) {
 Json instance_json(const ui::InstanceStatus& instance) {
     const auto& install = instance.install;
     return Json{{"folder", path_json(install.folder)},
-                {"name", text(install.name)},
-                {"game_version", text(install.game_version)},
-                {"intermediary_version", text(install.intermediary_version)},
+                {"name", json_string(install.name)},
+                {"game_version", json_string(install.game_version)},
+                {"intermediary_version", json_string(install.intermediary_version)},
                 {"loader", net::loader_name(install.loader)},
-                {"loader_version", text(install.loader_version)},
+                {"loader_version", json_string(install.loader_version)},
                 {"generation", generation_json(install.generation)},
                 {"plix_version", optional_text(install.plix_version)},
                 {"update", update_json(instance.update)}};
@@ -246,9 +235,9 @@ Json instance_json(const ui::InstanceStatus& instance) {
 Json library_json(const actions::server::ServerLibrary& library) {
     static constexpr std::string_view k_states[] = {"present", "missing", "wrong_size",
                                                     "wrong_sha1", "outside"};
-    return Json{{"path", text(library.path)},
+    return Json{{"path", json_string(library.path)},
                 {"state", k_states[static_cast<std::size_t>(library.state)]},
-                {"detail", text(library.detail)}};
+                {"detail", json_string(library.detail)}};
 }
 
 Json server_json(const std::optional<ui::ServerStatus>& server) {
@@ -260,19 +249,19 @@ Json server_json(const std::optional<ui::ServerStatus>& server) {
     for (const auto& library : install.libraries) {
         libraries.push_back(library_json(library));
     }
-    return Json{
-        {"launch_jar", path_json(install.launch_jar)},
-        {"game_version", text(install.game_version)},
-        {"loader", net::loader_name(install.loader)},
-        {"loader_version", text(install.loader_version)},
-        {"intermediary_version", text(install.intermediary_version)},
-        {"generation", nullptr},
-        {"plix", install.plix},
-        {"server_jar_present", install.server_jar_present},
-        {"libraries", std::move(libraries)},
-        {"library_check_error",
-         server->library_check_error.empty() ? Json(nullptr) : text(server->library_check_error)},
-        {"update", update_json(server->update)}};
+    return Json{{"launch_jar", path_json(install.launch_jar)},
+                {"game_version", json_string(install.game_version)},
+                {"loader", net::loader_name(install.loader)},
+                {"loader_version", json_string(install.loader_version)},
+                {"intermediary_version", json_string(install.intermediary_version)},
+                {"generation", nullptr},
+                {"plix", install.plix},
+                {"server_jar_present", install.server_jar_present},
+                {"libraries", std::move(libraries)},
+                {"library_check_error", server->library_check_error.empty()
+                                            ? Json(nullptr)
+                                            : json_string(server->library_check_error)},
+                {"update", update_json(server->update)}};
 }
 
 }  // namespace

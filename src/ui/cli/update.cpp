@@ -7,6 +7,7 @@
 #include "ui/cli/json_output.hpp"
 #include "ui/cli/option_ids.hpp"
 #include "ui/cli/progress_bar.hpp"
+#include "ui/cli/shown.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::cli {
@@ -15,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using ui::InstallKind;
-
-std::string shown(std::string_view text) {
-    return util::printable(text);
-}
 
 std::string place_text(const ui::InstallUpdate& install) {
     switch (install.kind) {
@@ -52,29 +49,21 @@ std::string install_text(const ui::InstallUpdate& install) {
     return text;
 }
 
-Json texts(const std::vector<std::string>& values) {
-    Json list = Json::array();
-    for (const std::string& value : values) {
-        list.push_back(util::utf8_lossy(value));
-    }
-    return list;
-}
-
 Json install_json(const ui::InstallUpdate& install) {
     static constexpr std::string_view k_kinds[] = {command::client, command::mmc, command::server};
     return Json{{"kind", k_kinds[static_cast<std::size_t>(install.kind)]},
-                {"place", util::utf8_lossy(install.place)},
-                {"game_version", util::utf8_lossy(install.game_version)},
+                {"place", json_string(install.place)},
+                {"game_version", json_string(install.game_version)},
                 {"loader_type", net::loader_name(install.loader)},
                 {"generation", install.generation ? Json(*install.generation) : Json(nullptr)},
                 {"plix", install.plix},
-                {"from", util::utf8_lossy(install.from)},
-                {"to", util::utf8_lossy(install.to)},
+                {"from", json_string(install.from)},
+                {"to", json_string(install.to)},
                 {"updated", install.updated()},
-                {"profiles", texts(install.profiles)},
+                {"profiles", json_strings(install.profiles)},
                 {"install",
                  install.report ? install_document(install.kind, *install.report) : Json(nullptr)},
-                {"removed", texts(install.removed)}};
+                {"removed", json_strings(install.removed)}};
 }
 
 }  // namespace

@@ -31,11 +31,6 @@ std::vector<std::string> temporaries_below(const fs::path& root) {
     return found;
 }
 
-bool can_trace() {
-    return fs::exists("/usr/bin/strace") &&
-           run_process("/usr/bin/strace", {"-o", "/dev/null", "/bin/true"}).status == 0;
-}
-
 class MmcInstallPosix : public ::testing::Test {
   protected:
     ProcessResult run(std::vector<std::string> args, ProcessOptions options = {}) {

@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool can_trace() {
-    return fs::exists("/usr/bin/strace") &&
-           run_process("/usr/bin/strace", {"-o", "/dev/null", "/bin/true"}).status == 0;
-}
-
 // Every regular file below `root` with its bytes, leaving out what starts with `skip`.
 std::map<std::string, std::string> contents(const fs::path& root, const std::string& skip) {
     std::map<std::string, std::string> files;
