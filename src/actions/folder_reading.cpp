@@ -27,6 +27,17 @@ bool is_plain_folder(const fs::path& path) {
     return fs::is_directory(own_status(path));
 }
 
+std::optional<std::string> string_at(const nlohmann::ordered_json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
 Status check_folder(const fs::path& dir) {
     std::error_code ec;
     const fs::file_status status = fs::status(dir, ec);

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "errors.hpp"
 
@@ -14,6 +17,13 @@ namespace pellaro::actions {
 // The largest JSON file the program reads back from a folder of the user's; what it writes is far
 // smaller.
 inline constexpr std::size_t k_max_folder_json_bytes = 16 * 1024 * 1024;
+
+// The start of the maven coordinate of the project's intermediary library, which every profile,
+// patch and launch jar this program writes names.
+inline constexpr std::string_view k_intermediary_prefix = "net.pellaromc:verdane-intermediary:";
+
+// The string under `key` of `object`; nothing when `object` is no object or the value no string.
+std::optional<std::string> string_at(const nlohmann::ordered_json& object, std::string_view key);
 
 // Whether `path` itself (not what a link there points at) is a regular file / a folder.
 bool is_plain_file(const std::filesystem::path& path);

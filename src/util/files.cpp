@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -140,23 +141,8 @@ std::string temporary_name(std::string_view name, std::string_view tag) {
 }
 
 std::expected<std::string, std::error_code> read_regular_file(const fs::path& path) {
-    auto file = open_regular_file(path, "rb");
-    if (!file) {
-        return std::unexpected(file.error());
-    }
-    std::string text;
-    std::array<char, 65536> chunk;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), *file)) > 0) {
-        text.append(chunk.data(), got);
-    }
-    const bool failed = std::ferror(*file) != 0;
-    const std::error_code ec = failed ? errno_code() : std::error_code();
-    std::fclose(*file);
-    if (failed) {
-        return std::unexpected(ec);
-    }
-    return text;
+    // One below the largest size, so that the limit plus one byte still counts.
+    return read_regular_file(path, std::numeric_limits<std::size_t>::max() - 1);
 }
 
 std::expected<std::string, std::error_code> read_regular_file(const fs::path& path,

@@ -17,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view k_intermediary_prefix = "net.pellaromc:verdane-intermediary:";
 constexpr std::string_view k_generation_infix = "-gen";
 // A launcher folder holds a few hundred versions at most; a folder with more is not walked on.
 constexpr std::size_t k_max_version_folders = 10000;
@@ -30,17 +29,6 @@ constexpr LoaderLibrary k_loader_libraries[] = {
     {net::LoaderType::fabric, "net.fabricmc:fabric-loader:"},
     {net::LoaderType::quilt, "org.quiltmc:quilt-loader:"},
 };
-
-std::optional<std::string> string_at(const Json& object, std::string_view key) {
-    if (!object.is_object()) {
-        return std::nullopt;
-    }
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
 
 std::optional<std::uint32_t> parse_generation(std::string_view digits) {
     if (digits.empty() || digits.size() > 10 ||

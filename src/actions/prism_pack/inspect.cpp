@@ -17,20 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr std::string_view k_intermediary_prefix = "net.pellaromc:verdane-intermediary:";
 constexpr std::size_t k_max_cfg_bytes = 1024 * 1024;
 constexpr std::size_t k_max_children = 10000;
-
-std::optional<std::string> string_at(const Json& object, std::string_view key) {
-    if (!object.is_object()) {
-        return std::nullopt;
-    }
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
 
 // The version of the project's intermediary library in the intermediary patch, which the install
 // fills with the intermediary's maven coordinate.

@@ -140,19 +140,6 @@ Status write_patches(Writer& writer, Instance& instance, const ProgressSender& p
     return {};
 }
 
-Status write_instance(Writer& writer, Instance& instance, const ProgressSender& progress) {
-    const auto icon = resources::bytes("icon/pellaro.png");
-    TRY(writer.write_file("instance.cfg", instance.cfg));
-    TRY(writer.write_file(
-        "pellaro.png", std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size())));
-    TRY(writer.create_dir("patches"));
-    TRY(writer.write_file("patches/net.fabricmc.intermediary.json", instance.intermediary_patch));
-    TRY(writer.write_file("patches/net.minecraft.json", instance.game_patch));
-    TRY(write_patches(writer, instance, progress));
-    TRY_ASSIGN(const std::string pack, net::dump_json(instance.pack, 2));
-    return writer.write_file("mmc-pack.json", pack);
-}
-
 // The files an update replaces, each written beside its name and renamed over it: the patches
 // first, the component list that names them last. instance.cfg, the icon and the game folder
 // stay the user's.
@@ -163,6 +150,14 @@ Status write_update(Writer& writer, Instance& instance, const ProgressSender& pr
     TRY(write_patches(writer, instance, progress));
     TRY_ASSIGN(const std::string pack, net::dump_json(instance.pack, 2));
     return writer.write_file("mmc-pack.json", pack);
+}
+
+Status write_instance(Writer& writer, Instance& instance, const ProgressSender& progress) {
+    const auto icon = resources::bytes("icon/pellaro.png");
+    TRY(writer.write_file("instance.cfg", instance.cfg));
+    TRY(writer.write_file(
+        "pellaro.png", std::string_view(reinterpret_cast<const char*>(icon.data()), icon.size())));
+    return write_update(writer, instance, progress);
 }
 
 // The new archive takes the old one's place only once it is whole: a failure keeps the old zip.

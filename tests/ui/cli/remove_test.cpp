@@ -13,6 +13,7 @@
 
 #include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
+#include "support/launcher_folder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -38,11 +39,8 @@ Paths without(const Paths& paths, const Paths& prefixes) {
     return kept;
 }
 
-class Remove : public ::testing::Test {
+class Remove : public LauncherFolderTest {
   protected:
-    ProcessResult run(const std::vector<std::string>& args) {
-        return run_cli(args, m_service->base_url());
-    }
     void installed(const std::vector<std::string>& args) {
         const ProcessResult result = run(args);
         ASSERT_EQ(result.status, 0) << result.out << result.err;
@@ -53,18 +51,7 @@ class Remove : public ::testing::Test {
         return run(args);
     }
 
-    fs::path launcher() const { return m_temp / "launcher"; }
-    fs::path versions() const { return launcher() / "versions"; }
     fs::path server() const { return m_temp / "srv"; }
-
-    void put_version(const std::string& id, Json profile) {
-        profile["id"] = id;
-        write_file(versions() / id / (id + ".json"), profile.dump());
-    }
-    Json registry() const { return Json::parse(read_file(launcher() / "launcher_profiles.json")); }
-    void put_registry(const Json& document) {
-        write_file(launcher() / "launcher_profiles.json", document.dump());
-    }
 
     // A launcher folder as players have it: the vanilla version, another loader's version, two
     // profiles of the user's and two installs of this program, the registry entry of the second
@@ -109,9 +96,6 @@ class Remove : public ::testing::Test {
         }
         write_file(server() / ".fabric/remappedJars/minecraft-1.8.9/x.jar", "cache");
     }
-
-    std::unique_ptr<FixtureService> m_service = std::make_unique<FixtureService>();
-    TempDir m_temp;
 };
 
 TEST_F(Remove, ListsWhatWouldGoAndChangesNothingWithoutYes) {

@@ -11,6 +11,7 @@
 
 #include "support/cli_output.hpp"
 #include "support/fixture_service.hpp"
+#include "support/launcher_folder.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "util/crypto.hpp"
@@ -21,11 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-class Status : public ::testing::Test {
+class Status : public LauncherFolderTest {
   protected:
-    ProcessResult run(const std::vector<std::string>& args) {
-        return run_cli(args, m_service->base_url());
-    }
     ProcessResult installed(const std::vector<std::string>& args) {
         ProcessResult result = run(args);
         EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -33,19 +31,6 @@ class Status : public ::testing::Test {
         return result;
     }
     ProcessResult status(const fs::path& dir) { return run({"status", "-d", dir.string()}); }
-
-    fs::path launcher() const { return m_temp / "launcher"; }
-    fs::path versions() const { return launcher() / "versions"; }
-
-    // A version folder of a profile `profile`.
-    void put_version(const std::string& id, Json profile) {
-        profile["id"] = id;
-        write_file(versions() / id / (id + ".json"), profile.dump());
-    }
-    Json registry() const { return Json::parse(read_file(launcher() / "launcher_profiles.json")); }
-    void put_registry(const Json& document) {
-        write_file(launcher() / "launcher_profiles.json", document.dump());
-    }
 
     // A launcher folder as players have it: vanilla versions, a version of another installer,
     // a folder named as ours holding something else, profiles of the user's, and two installs of
@@ -100,9 +85,6 @@ class Status : public ::testing::Test {
                "  Launcher profile Pellaro Gen3 Quilt 1.14.4 was made by this program and now "
                "starts 1.8.9, which this program did not make\n";
     }
-
-    std::unique_ptr<FixtureService> m_service = std::make_unique<FixtureService>();
-    TempDir m_temp;
 };
 
 TEST_F(Status, TellsTheInstallsOfALauncherFolderFromWhatElseIsThere) {
