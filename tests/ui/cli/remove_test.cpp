@@ -305,7 +305,8 @@ TEST_F(Remove, WithJsonTheDocumentListsWhatGoesAndWhatWent) {
     const ProcessResult listing = remove(launcher(), {"--json"});
     EXPECT_EQ(listing.status, 0) << listing.err;
     const Json document = Json::parse(listing.out);
-    EXPECT_EQ(document, Json::parse(R"({"dir": ")" + launcher().string() + R"(",
+    // The folder goes in as a value: a Windows path's backslashes are no JSON text.
+    Json expected = Json::parse(R"({"dir": null,
         "removed": false, "nothing_to_remove": false,
         "launcher": {"registry": "launcher_profiles.json",
             "profiles": [{"key": "Pellaro Gen2 Fabric 1.8.9", "name": "Pellaro Gen2 Fabric 1.8.9"}],
@@ -315,8 +316,9 @@ TEST_F(Remove, WithJsonTheDocumentListsWhatGoesAndWhatWent) {
                 "name": "Pellaro Gen3 Quilt 1.14.4", "last_version_id": "1.8.9",
                 "reason": "moved"}],
             "kept_versions": []},
-        "server": null, "instances": []})"))
-        << listing.out;
+        "server": null, "instances": []})");
+    expected["dir"] = launcher().string();
+    EXPECT_EQ(document, expected) << listing.out;
     EXPECT_EQ(tree(launcher()), before);
 
     make_server_folder();
