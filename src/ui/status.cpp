@@ -7,12 +7,23 @@
 
 #include "actions/folder_reading.hpp"
 #include "net/meta.hpp"
+#include "ui/version_selection.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::ui {
 namespace {
 
 namespace fs = std::filesystem;
+
+UpdateCheck::State state_of(const std::vector<net::LoaderVersion>& list,
+                            const std::string& installed) {
+    if (list.front().version == installed) {
+        return UpdateCheck::State::up_to_date;
+    }
+    const bool listed = std::ranges::any_of(
+        list, [&](const net::LoaderVersion& v) { return v.version == installed; });
+    return listed ? UpdateCheck::State::available : UpdateCheck::State::unlisted;
+}
 
 // The loader lists asked so far, so that each is asked once.
 class LoaderLists {
@@ -21,20 +32,20 @@ class LoaderLists {
                       const std::string& installed) {
         const Result<std::vector<net::LoaderVersion>>& list = fetch(generation, loader);
         if (!list) {
-            return {UpdateCheck::State::failed, "", list.error().message()};
+            return {UpdateCheck::State::failed, "", list.error().message(), ""};
         }
         if (list->empty()) {
             return {UpdateCheck::State::failed, "",
                     "The metadata service lists no " +
-                        std::string(net::loader_display_name(loader)) + " Loader versions"};
+                        std::string(net::loader_display_name(loader)) + " Loader versions",
+                    ""};
         }
-        const std::string& newest = list->front().version;
-        if (newest == installed) {
-            return {UpdateCheck::State::up_to_date, newest, ""};
+        UpdateCheck update{state_of(*list, installed), list->front().version, "", ""};
+        auto target = update_target(*list, installed);
+        if (target && *target != installed) {
+            update.target = std::move(*target);
         }
-        const bool listed = std::ranges::any_of(
-            *list, [&](const net::LoaderVersion& v) { return v.version == installed; });
-        return {listed ? UpdateCheck::State::available : UpdateCheck::State::unlisted, newest, ""};
+        return update;
     }
 
   private:
@@ -105,6 +116,12 @@ std::optional<ServerStatus> server_status(const fs::path& dir, LoaderLists& list
 
 bool FolderStatus::nothing_installed() const {
     return !launcher && instances.empty() && !server;
+}
+
+bool FolderStatus::update_offered() const {
+    const auto offered = [](const auto& status) { return status.update.update_offered(); };
+    return (launcher && std::ranges::any_of(launcher->updates, &UpdateCheck::update_offered)) ||
+           std::ranges::any_of(instances, offered) || (server && offered(*server));
 }
 
 Result<FolderStatus> folder_status(const fs::path& dir) {

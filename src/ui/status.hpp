@@ -28,6 +28,12 @@ struct UpdateCheck {
     State state = State::failed;
     std::string newest;  // the newest version; empty when failed
     std::string error;   // when failed
+    // What an update without a chosen version installs (update_target()); empty when that is
+    // the installed version itself, or when the check failed.
+    std::string target;
+
+    // Whether an update without a chosen version changes this install.
+    bool update_offered() const { return !target.empty(); }
 };
 
 struct LauncherStatus {
@@ -56,6 +62,8 @@ struct FolderStatus {
 
     // Whether nothing of this program was found.
     bool nothing_installed() const;
+    // Whether an update without a chosen version changes any install found.
+    bool update_offered() const;
 };
 
 // Reads `dir` and asks the metadata service once per generation and loader kind for the loader

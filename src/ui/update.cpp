@@ -26,7 +26,8 @@ class TargetVersions {
   public:
     explicit TargetVersions(LoaderChoice choice) : m_choice(std::move(choice)) {}
 
-    Result<std::string> target(net::Generation generation, net::LoaderType loader) {
+    Result<std::string> target(net::Generation generation, net::LoaderType loader,
+                               const std::string& installed) {
         auto found = m_lists.find({generation, loader});
         if (found == m_lists.end()) {
             found = m_lists
@@ -39,12 +40,7 @@ class TargetVersions {
             TRY_ASSIGN(const net::LoaderVersion chosen, get_loader_version(*m_choice, list));
             return chosen.version;
         }
-        const auto stable = std::ranges::find_if(list, &net::LoaderVersion::stable);
-        if (stable == list.end()) {
-            return fail("The metadata service lists no stable " +
-                        std::string(net::loader_display_name(loader)) + " Loader version");
-        }
-        return stable->version;
+        return update_target(list, installed);
     }
 
   private:
@@ -65,7 +61,7 @@ Result<Planned> planned(InstallKind kind, std::string place, const fs::path& dir
                         std::string game_version, net::LoaderType loader,
                         net::Generation generation, bool plix, std::string from,
                         TargetVersions& targets) {
-    TRY_ASSIGN(std::string to, targets.target(generation, loader));
+    TRY_ASSIGN(std::string to, targets.target(generation, loader, from));
     Planned plan;
     plan.update = InstallUpdate{kind, std::move(place), game_version, loader, generation, plix,
                                 from, std::move(to),    {},           {},     {}};

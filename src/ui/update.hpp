@@ -44,8 +44,9 @@ struct FolderUpdate {
     bool nothing_to_do() const;
 };
 
-// The loader version to update to: absent is the newest stable one the service lists for each
-// install's generation and loader kind; a version must be listed there.
+// The loader version to update to: absent is update_target() of the list the service has for
+// each install's generation and loader kind (the newest stable one; a newer beta stays); a
+// version must be listed there.
 using LoaderChoice = std::optional<std::string>;
 
 // Finds the installs of this program in `dir` (as folder_status() does) and updates each one

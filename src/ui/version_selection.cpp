@@ -107,6 +107,23 @@ std::vector<std::string> offered_loader_versions(const std::vector<net::LoaderVe
     return offered;
 }
 
+Result<std::string> update_target(const std::vector<net::LoaderVersion>& versions,
+                                  std::string_view installed) {
+    const std::vector<std::string> offered = offered_loader_versions(versions, Betas::hidden);
+    if (offered.empty()) {
+        return fail("The metadata service lists no loader versions");
+    }
+    for (const net::LoaderVersion& version : versions) {
+        if (version.version == offered.front()) {
+            break;
+        }
+        if (version.version == installed) {
+            return std::string(installed);
+        }
+    }
+    return offered.front();
+}
+
 Result<ChosenVersion> get_minecraft_version(std::string_view typed, net::Generation generation,
                                             net::meta::Side side) {
     TRY_ASSIGN(auto information, get_minecraft_information(generation));

@@ -79,6 +79,12 @@ bool shows_loader_version(Betas betas, const net::LoaderVersion& version);
 std::vector<std::string> offered_loader_versions(const std::vector<net::LoaderVersion>& versions,
                                                  Betas betas);
 
+// The loader version an update takes when none is chosen: the first that offered_loader_versions()
+// offers without betas (the newest stable one), or `installed` itself when the list names it
+// before that one: a newer beta that was chosen is not taken back. Fails on an empty list.
+Result<std::string> update_target(const std::vector<net::LoaderVersion>& versions,
+                                  std::string_view installed);
+
 // get_minecraft_information() of `generation`, then choose_minecraft_version().
 Result<ChosenVersion> get_minecraft_version(std::string_view typed, net::Generation generation,
                                             net::meta::Side side);

@@ -5,6 +5,7 @@
 
 #include "actions/client/profiles.hpp"
 #include "i18n/i18n.hpp"
+#include "ui/gui/folder_texts.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
 
@@ -195,14 +196,24 @@ Work InstallerForm::set_dir(std::string dir) {
     return edit([&] { folder_of(m_choices, m_choices.kind) = std::move(dir); });
 }
 
-Work InstallerForm::install() {
-    if (!can_install()) {
-        return Work::none;
-    }
+Work InstallerForm::start(Job job, Work work) {
     change();
     m_phase = Phase::installing;
+    m_job = job;
     m_progress_text = i18n::translate("gui.info.starting");
-    return Work::install;
+    return work;
+}
+
+Work InstallerForm::install() {
+    return can_install() ? start(Job::install, Work::install) : Work::none;
+}
+
+Work InstallerForm::update() {
+    return can_update() ? start(Job::update, Work::update) : Work::none;
+}
+
+Work InstallerForm::remove() {
+    return can_remove() ? start(Job::remove, Work::remove) : Work::none;
 }
 
 void InstallerForm::progress(const ProgressUpdate& update) {
@@ -213,13 +224,82 @@ void InstallerForm::progress(const ProgressUpdate& update) {
     m_percent = percent_of(update.fraction);
 }
 
-void InstallerForm::install_finished(const Result<actions::InstallationResult>& result) {
-    if (!succeeded(Phase::installing, result, Phase::failed)) {
-        return;
+template <typename T>
+bool InstallerForm::job_ended(const Result<T>& outcome) {
+    if (m_phase != Phase::installing) {
+        return false;
+    }
+    // Whatever the outcome, the folder may hold something else now.
+    m_look_wanted = true;
+    m_look.reset();
+    if (!succeeded(Phase::installing, outcome, Phase::failed)) {
+        return false;
     }
     m_phase = Phase::done;
     m_percent = 100;
     m_installed_folder = dir();
+    return true;
+}
+
+void InstallerForm::install_finished(const Result<actions::InstallationResult>& result) {
+    job_ended(result);
+}
+
+void InstallerForm::update_finished(const Result<ui::FolderUpdate>& result) {
+    if (job_ended(result)) {
+        m_updated_text = updated_text(*result);
+    }
+}
+
+void InstallerForm::removal_finished(const Result<ui::FolderRemoval>& result) {
+    job_ended(result);
+}
+
+Work InstallerForm::look() {
+    if (m_phase == Phase::installing || dir().empty()) {
+        return Work::none;
+    }
+    if (!m_look_wanted && m_looking_at == dir()) {
+        return Work::none;
+    }
+    m_looking_at = dir();
+    m_look_wanted = false;
+    ++m_look_ticket;
+    return Work::look;
+}
+
+void InstallerForm::folder_looked(FolderLook look) {
+    if (look.ticket != m_look_ticket || m_look_wanted || m_phase == Phase::installing) {
+        return;
+    }
+    m_look = std::move(look);
+}
+
+const FolderLook* InstallerForm::looked() const {
+    return m_look && m_look->dir == dir() ? &*m_look : nullptr;
+}
+
+std::string InstallerForm::installed_text() const {
+    if (dir().empty()) {
+        return {};
+    }
+    const FolderLook* look = looked();
+    return look != nullptr ? gui::installed_text(*look)
+                           : i18n::translate("gui.info.installed_looking");
+}
+
+bool InstallerForm::can_update() const {
+    const FolderLook* look = looked();
+    return editable() && look != nullptr && look->status && look->status->update_offered();
+}
+
+bool InstallerForm::can_remove() const {
+    const FolderLook* look = looked();
+    return editable() && look != nullptr && look->removal && !look->removal->nothing_to_remove();
+}
+
+std::string InstallerForm::removal_question() const {
+    return can_remove() ? gui::removal_question(*looked()->removal) : std::string();
 }
 
 bool InstallerForm::can_install() const {
@@ -333,11 +413,25 @@ std::string InstallerForm::status_text() const {
         case Phase::installing:
             return m_progress_text;
         case Phase::done:
-            return i18n::translate("gui.info.installed", {{"url", std::string(k_mod_page_url)}});
+            return done_text();
         case Phase::failed:
-            return i18n::translate("gui.error.install_failed");
+            return i18n::translate(m_job == Job::install  ? "gui.error.install_failed"
+                                   : m_job == Job::update ? "gui.error.update_failed"
+                                                          : "gui.error.remove_failed");
     }
     return {};
+}
+
+std::string InstallerForm::done_text() const {
+    switch (m_job) {
+        case Job::install:
+            return i18n::translate("gui.info.installed", {{"url", std::string(k_mod_page_url)}});
+        case Job::update:
+            return m_updated_text;
+        case Job::remove:
+            break;
+    }
+    return i18n::translate("gui.info.removed");
 }
 
 void InstallerForm::fit_game_version() {

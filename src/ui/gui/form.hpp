@@ -1,9 +1,10 @@
 #pragma once
 // The installer window without its windows: what the player has chosen, what there is to choose
-// from, and where the window stands (loading → ready → installing → done or failed). The view
-// shows what this model says, forwards every change of a control to it, and carries out the work
-// that a transition asks for (loading the offer, running an install) on a worker thread, feeding
-// the outcome back. Platform-free; used from the window's thread only.
+// from, what the chosen folder already holds, and where the window stands (loading → ready →
+// installing → done or failed). The view shows what this model says, forwards every change of a
+// control to it, and carries out the work that a transition asks for (loading the offer, looking
+// at the folder, running an install, an update or a removal) on a worker thread, feeding the
+// outcome back. Platform-free; used from the window's thread only.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "actions/install_inputs.hpp"
 #include "errors.hpp"
 #include "progress.hpp"
+#include "ui/gui/background.hpp"
 #include "ui/gui/offer.hpp"
 #include "ui/install_request.hpp"
 #include "ui/locations.hpp"
@@ -23,8 +25,8 @@ enum class Phase {
     loading,      // the offer is being fetched; nothing can be chosen yet
     load_failed,  // the offer could not be fetched: a message and Retry
     ready,        // choose and install
-    installing,   // every choice is locked; progress is shown
-    done,         // installed: the closing text and Open folder; choices can change again
+    installing,   // a job runs (job()): every choice is locked; progress is shown
+    done,         // the job ended well: the closing text and Open folder; choices can change again
     failed,       // the installer's error is shown; choices can change again
 };
 
@@ -54,14 +56,18 @@ struct Choices {
 };
 
 // What the view must start after a transition.
-enum class Work { none, load_offer, install };
+enum class Work { none, load_offer, look, install, update, remove };
+
+// What the installing phase runs.
+enum class Job { install, update, remove };
 
 class InstallerForm {
   public:
     explicit InstallerForm(ui::DefaultFolders folders);
 
-    // --- Transitions. Each answers the work to start (load_offer: load_offer(generation());
-    // install: do_install(request())). Changes outside ready, done and failed are ignored.
+    // --- Transitions. Each answers the work to start (load_offer: start_loading(generation());
+    // look: start_looking(dir()); install: start_install(request()); update: start_update(dir());
+    // remove: start_removal(dir())). Changes outside ready, done and failed are ignored.
 
     // The window has opened: loading.
     Work open();
@@ -93,6 +99,19 @@ class InstallerForm {
     void progress(const ProgressUpdate& update);
     // The install has ended: done or failed.
     void install_finished(const Result<actions::InstallationResult>& result);
+    // Whether the folder of the current kind is to be looked at: it is not the one last looked
+    // at, or a job has run in it since. Answers Work::look once for each, outside installing.
+    Work look();
+    // The number that the look Work::look asked for carries (start_looking()).
+    std::uint64_t look_ticket() const { return m_look_ticket; }
+    // The look at a folder has ended; one of an earlier ticket is dropped.
+    void folder_looked(FolderLook look);
+    // Update (when can_update()): installing, every install in the folder to its newest loader.
+    Work update();
+    // Remove (when can_remove(); the view asks removal_question() first): installing.
+    Work remove();
+    void update_finished(const Result<ui::FolderUpdate>& result);
+    void removal_finished(const Result<ui::FolderRemoval>& result);
 
     // --- What the view shows.
     Phase phase() const { return m_phase; }
@@ -133,8 +152,19 @@ class InstallerForm {
     const std::string& error() const { return m_error; }
     // Progress from 0 to 100.
     int progress_percent() const { return m_percent; }
-    // The folder that Open folder shows after an install.
+    // The folder that Open folder shows after a job.
     std::string installed_folder() const { return m_installed_folder; }
+    // What installing runs, or ran last.
+    Job job() const { return m_job; }
+    // What the folder holds, translated: a line for each install found there and whether it has
+    // an update, none found, or that it is being looked at; empty without a folder.
+    std::string installed_text() const;
+    // Whether an update would change an install in the folder (editable, once it is looked at).
+    bool can_update() const;
+    // Whether the folder holds something that a removal takes (editable, once it is looked at).
+    bool can_remove() const;
+    // The question to ask before remove(), translated; empty unless can_remove().
+    std::string removal_question() const;
 
   private:
     // Whether the outcome of the work awaited in phase `awaited` arrived in it and succeeded; a
@@ -149,6 +179,16 @@ class InstallerForm {
     // Sets a list's filter, then fits the choice of that list to what it now shows.
     Work filter(bool& shown, bool on, void (InstallerForm::*fit)());
     Work change();
+    // Starts a job in installing.
+    Work start(Job job, Work work);
+    // Whether the job's outcome arrived in installing and succeeded (then: done); either way
+    // the folder is to be looked at again.
+    template <typename T>
+    bool job_ended(const Result<T>& outcome);
+    // The closing text of the job that ended well.
+    std::string done_text() const;
+    // The look at dir(), when it has arrived.
+    const FolderLook* looked() const;
     void fit_game_version();
     void fit_loader_version();
 
@@ -159,6 +199,12 @@ class InstallerForm {
     std::string m_progress_text;
     int m_percent = 0;
     std::string m_installed_folder;
+    Job m_job = Job::install;
+    std::string m_updated_text;  // the closing text of the last update
+    std::string m_looking_at;      // the folder last asked to be looked at
+    std::uint64_t m_look_ticket = 0;  // of the look last asked for
+    bool m_look_wanted = true;     // looked at again even if it is the same folder
+    std::optional<FolderLook> m_look;
 };
 
 }  // namespace pellaro::gui

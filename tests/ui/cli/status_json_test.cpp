@@ -26,7 +26,7 @@ ui::FolderStatus sample() {
     launcher.installs.registry = "/games/launcher_profiles.json";
     launcher.installs.versions.push_back(version);
     launcher.installs.moved_profiles.push_back({"m", "Moved", "1.8.9", std::nullopt});
-    launcher.updates.push_back({UpdateCheck::State::available, "0.17.0", ""});
+    launcher.updates.push_back({UpdateCheck::State::available, "0.17.0", "", "0.17.0"});
     status.launcher = launcher;
 
     actions::prism_pack::InstanceInstall instance;
@@ -35,13 +35,13 @@ ui::FolderStatus sample() {
     instance.game_version = "1.8.9";
     instance.loader = net::LoaderType::quilt;
     instance.loader_version = "0.29.1";
-    status.instances.push_back({instance, {UpdateCheck::State::failed, "", "offline"}});
+    status.instances.push_back({instance, {UpdateCheck::State::failed, "", "offline", ""}});
 
     actions::server::ServerInstall server;
     server.launch_jar = "/games/fabric-server-launch.jar";
     server.game_version = "1.8.9";
     server.libraries.push_back({"libraries/a.jar", actions::server::LibraryState::wrong_size, "1"});
-    status.server = ui::ServerStatus{server, {UpdateCheck::State::unlisted, "0.17.0", ""}, "x"};
+    status.server = ui::ServerStatus{server, {UpdateCheck::State::unlisted, "0.17.0", "", "0.17.0"}, "x"};
     return status;
 }
 
