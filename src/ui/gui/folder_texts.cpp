@@ -42,15 +42,15 @@ std::vector<std::string> install_lines(const ui::FolderStatus& status) {
     }
     for (const auto& instance : status.instances) {
         const auto& install = instance.install;
-        lines.push_back(with_update(
-            install_text(install.loader, install.loader_version, install.game_version),
-            instance.update));
+        lines.push_back(
+            with_update(install_text(install.loader, install.loader_version, install.game_version),
+                        instance.update));
     }
     if (status.server) {
         const auto& install = status.server->install;
-        lines.push_back(with_update(
-            install_text(install.loader, install.loader_version, install.game_version),
-            status.server->update));
+        lines.push_back(
+            with_update(install_text(install.loader, install.loader_version, install.game_version),
+                        status.server->update));
     }
     return lines;
 }
@@ -86,8 +86,8 @@ std::string removal_question(const ui::FolderRemoval& removal) {
     std::vector<std::string> items;
     if (removal.launcher) {
         for (const auto& profile : removal.launcher->profiles) {
-            items.push_back(
-                "\u2022 " + i18n::translate("gui.info.remove_profile", {{"name", profile.name}}));
+            items.push_back("\u2022 " +
+                            i18n::translate("gui.info.remove_profile", {{"name", profile.name}}));
         }
         for (const auto& id : removal.launcher->versions) {
             items.push_back("\u2022 " + i18n::translate("gui.info.remove_version",
@@ -100,8 +100,8 @@ std::string removal_question(const ui::FolderRemoval& removal) {
             i18n::translate("gui.info.remove_server",
                             {{"count", std::to_string(removal.server->library_paths.size())}}));
     }
-    return i18n::translate("gui.info.remove_question",
-                           {{"folder", util::path_text(removal.dir)}, {"items", joined_lines(items)}});
+    return i18n::translate("gui.info.remove_question", {{"folder", util::path_text(removal.dir)},
+                                                        {"items", joined_lines(items)}});
 }
 
 std::string updated_text(const ui::FolderUpdate& update) {
@@ -110,12 +110,13 @@ std::string updated_text(const ui::FolderUpdate& update) {
         if (!install.updated()) {
             continue;
         }
-        changes += (changes.empty() ? "" : "; ") +
-                   i18n::translate("gui.info.updated_one",
-                                   {{"loader", std::string(net::loader_display_name(install.loader))},
-                                    {"from", install.from},
-                                    {"to", install.to},
-                                    {"game", install.game_version}});
+        changes +=
+            (changes.empty() ? "" : "; ") +
+            i18n::translate("gui.info.updated_one",
+                            {{"loader", std::string(net::loader_display_name(install.loader))},
+                             {"from", install.from},
+                             {"to", install.to},
+                             {"game", install.game_version}});
     }
     if (changes.empty()) {
         return i18n::translate("gui.info.up_to_date");

@@ -200,10 +200,10 @@ class InstallerForm {
     int m_percent = 0;
     std::string m_installed_folder;
     Job m_job = Job::install;
-    std::string m_updated_text;  // the closing text of the last update
-    std::string m_looking_at;      // the folder last asked to be looked at
+    std::string m_updated_text;       // the closing text of the last update
+    std::string m_looking_at;         // the folder last asked to be looked at
     std::uint64_t m_look_ticket = 0;  // of the look last asked for
-    bool m_look_wanted = true;     // looked at again even if it is the same folder
+    bool m_look_wanted = true;        // looked at again even if it is the same folder
     std::optional<FolderLook> m_look;
 };
 

@@ -41,7 +41,8 @@ ui::FolderStatus sample() {
     server.launch_jar = "/games/fabric-server-launch.jar";
     server.game_version = "1.8.9";
     server.libraries.push_back({"libraries/a.jar", actions::server::LibraryState::wrong_size, "1"});
-    status.server = ui::ServerStatus{server, {UpdateCheck::State::unlisted, "0.17.0", "", "0.17.0"}, "x"};
+    status.server =
+        ui::ServerStatus{server, {UpdateCheck::State::unlisted, "0.17.0", "", "0.17.0"}, "x"};
     return status;
 }
 
