@@ -303,5 +303,32 @@ TEST(LoaderVersionLists, StableOnesUnlessBetasAndAllWhenNoneIsStable) {
     }
 }
 
+TEST(LoaderVersionLists, AnUpdateTakesTheNewestStableOneAndKeepsANewerBeta) {
+    const std::vector<net::LoaderVersion> mixed = {loader("0.17.0-beta.1"), loader("0.16.5"),
+                                                   loader("0.16.4")};
+    const std::vector<net::LoaderVersion> betas_only = {loader("0.2.0-beta.2"),
+                                                        loader("0.1.0-beta.1")};
+    struct Case {
+        std::string name;
+        std::vector<net::LoaderVersion> versions;
+        std::string installed;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"older stable", mixed, "0.16.4", "0.16.5"},
+        {"the newest stable", mixed, "0.16.5", "0.16.5"},
+        {"a newer beta stays", mixed, "0.17.0-beta.1", "0.17.0-beta.1"},
+        {"unlisted", mixed, "0.15.0", "0.16.5"},
+        {"none stable: the newest", betas_only, "0.1.0-beta.1", "0.2.0-beta.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = update_target(c.versions, c.installed);
+        ASSERT_TRUE(target) << target.error().message();
+        EXPECT_EQ(*target, c.target);
+    }
+    EXPECT_FALSE(update_target({}, "0.16.5"));
+}
+
 }  // namespace
 }  // namespace pellaro::ui

@@ -188,6 +188,13 @@ TEST_F(Update, TakesTheAskedLoaderVersionAndRefusesOneTheServiceDoesNotList) {
     ASSERT_EQ(beta.status, 0) << beta.out << beta.err;
     EXPECT_EQ(registry()["profiles"]["Second"]["lastVersionId"],
               "fabric-loader-0.17.0-beta.1-1.8.9");
+
+    // A plain update then keeps the newer beta rather than take it back to the stable version.
+    const auto with_beta = contents(launcher());
+    const ProcessResult plain = update(launcher());
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("Nothing to do in "), std::string::npos) << plain.out;
+    EXPECT_EQ(contents(launcher()), with_beta);
 }
 
 TEST_F(Update, ReplacesAServersLaunchJarAndLibrariesAndNothingElse) {

@@ -11,9 +11,12 @@
 #include "net/endpoints.hpp"
 #include "support/fixture_service.hpp"
 #include "support/temp_dir.hpp"
+#include "util/utf8.hpp"
 
 namespace pellaro::gui {
 namespace {
+
+namespace fs = std::filesystem;
 
 class BackgroundTest : public ::testing::Test {
   protected:
@@ -29,6 +32,12 @@ class BackgroundTest : public ::testing::Test {
             m_events.push_back(std::move(event));
             m_arrived.notify_all();
         };
+    }
+
+    // Forgets the events so far, before the next job.
+    void forget() {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
     }
 
     // The events up to and including the first that is not a progress update.
@@ -133,6 +142,63 @@ TEST_F(BackgroundTest, AFailedInstallEndsWithItsError) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(),
               "Could not find Minecraft version 9.9 among supported versions!");
+}
+
+TEST_F(BackgroundTest, AServerFolderIsLookedAtUpdatedAndRemoved) {
+    ui::InstallRequest request;
+    request.kind = ui::InstallKind::server;
+    request.game_version = "1.8.9";
+    request.loader_version = "0.16.4";
+    request.dir = m_temp.path() / "server";
+    request.server.download_minecraft = actions::DownloadMinecraft::yes;
+    start_install(request, collect());
+    const auto installed = std::get<Result<actions::InstallationResult>>(wait_for_end().back());
+    ASSERT_TRUE(installed) << installed.error().message();
+    const std::string dir = util::path_text(request.dir);
+
+    forget();
+    start_looking(dir, 7, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& look = std::get<FolderLook>(events.front());
+    EXPECT_EQ(look.dir, dir);
+    EXPECT_EQ(look.ticket, 7U);
+    ASSERT_TRUE(look.status && look.status->server);
+    EXPECT_EQ(look.status->server->install.loader_version, "0.16.4");
+    EXPECT_EQ(look.status->server->update.target, "0.16.5");
+    ASSERT_TRUE(look.removal && look.removal->server);
+    EXPECT_FALSE(look.removal->nothing_to_remove());
+
+    forget();
+    start_update(dir, collect());
+    events = wait_for_end();
+    const auto& updated = std::get<Result<ui::FolderUpdate>>(events.back());
+    ASSERT_TRUE(updated) << updated.error().message();
+    ASSERT_EQ(updated->installs.size(), 1U);
+    EXPECT_EQ(updated->installs.front().to, "0.16.5");
+    EXPECT_TRUE(updated->installs.front().updated());
+    EXPECT_GE(events.size(), 2U);  // progress came first
+
+    forget();
+    start_removal(dir, collect());
+    events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& removed = std::get<Result<ui::FolderRemoval>>(events.front());
+    ASSERT_TRUE(removed) << removed.error().message();
+    EXPECT_EQ(removed->confirmed, ui::Confirmed::yes);
+    EXPECT_FALSE(fs::exists(request.dir / "fabric-server-launch.jar"));
+    // The window never takes the server's own jar.
+    EXPECT_TRUE(fs::exists(request.dir / "server.jar"));
+}
+
+TEST_F(BackgroundTest, AFolderThatIsNotThereHoldsNothing) {
+    start_looking(util::path_text(m_temp.path() / "not-yet"), 1, collect());
+    auto events = wait_for_end();
+    ASSERT_EQ(events.size(), 1U);
+    const auto& look = std::get<FolderLook>(events.front());
+    EXPECT_FALSE(look.status);
+    EXPECT_FALSE(look.removal);
+    EXPECT_TRUE(m_service.requests().empty());
 }
 
 }  // namespace

@@ -530,5 +530,159 @@ TEST(InstallerForm, TextsAndProgressOfEachPhase) {
     EXPECT_EQ(form.installed_folder(), "/home/p/.minecraft");
 }
 
+// A launcher folder holding one Fabric install of 1.14.4 at `version`, which an update would
+// take to `target` (none: it is the newest).
+FolderLook launcher_look(std::uint64_t ticket, std::string version, std::string target) {
+    actions::client::VersionInstall install;
+    install.id = "fabric-loader-" + version + "-1.14.4";
+    install.game_version = "1.14.4";
+    install.loader_version = version;
+    ui::LauncherStatus launcher;
+    launcher.installs.versions.push_back(install);
+    const bool newest = target.empty();
+    launcher.updates.push_back(
+        {newest ? ui::UpdateCheck::State::up_to_date : ui::UpdateCheck::State::available,
+         newest ? version : target, "", target});
+    ui::FolderStatus status;
+    status.dir = "/home/p/.minecraft";
+    status.launcher = launcher;
+    ui::FolderRemoval removal;
+    removal.dir = status.dir;
+    removal.launcher.emplace();
+    removal.launcher->profiles.push_back({"p", "Pellaro Gen2 Fabric 1.14.4", install.id, {}});
+    removal.launcher->versions.push_back(install.id);
+    return {"/home/p/.minecraft", ticket, status, removal};
+}
+
+ui::FolderUpdate updated_to(std::string to) {
+    ui::InstallUpdate install;
+    install.game_version = "1.14.4";
+    install.from = "0.16.4";
+    install.to = std::move(to);
+    if (install.to != install.from) {
+        install.report.emplace();
+    }
+    return {"/home/p/.minecraft", {install}};
+}
+
+TEST(InstallerForm, TheFolderIsLookedAtOnceForEachChangeAndAgainAfterEveryJob) {
+    i18n::set_locale("en");
+    InstallerForm form = ready_form();
+    EXPECT_EQ(form.look(), Work::look);
+    EXPECT_EQ(form.look(), Work::none);
+    const std::uint64_t first = form.look_ticket();
+    EXPECT_EQ(form.installed_text(), "Looking at what is installed here...");
+    EXPECT_FALSE(form.can_update());
+    EXPECT_FALSE(form.can_remove());
+
+    // Another folder, then back: the answer to the first look arrives late and is dropped.
+    form.set_dir("/elsewhere");
+    EXPECT_EQ(form.look(), Work::look);
+    form.set_dir("/home/p/.minecraft");
+    EXPECT_EQ(form.look(), Work::look);
+    form.folder_looked(launcher_look(first, "0.16.4", "0.16.5"));
+    EXPECT_EQ(form.installed_text(), "Looking at what is installed here...");
+    EXPECT_FALSE(form.can_update());
+    form.folder_looked(launcher_look(form.look_ticket(), "0.16.4", "0.16.5"));
+    EXPECT_EQ(form.installed_text(), "Fabric 0.16.4 for Minecraft 1.14.4: Update installs 0.16.5");
+    EXPECT_TRUE(form.can_update());
+    EXPECT_TRUE(form.can_remove());
+    // The look belongs to its folder: the server's folder is not the launcher's.
+    form.set_kind(InstallKind::server);
+    EXPECT_FALSE(form.can_update());
+    form.set_kind(InstallKind::client);
+
+    // An update locks everything, looks at nothing meanwhile, and asks for a new look after.
+    const std::uint64_t before_update = form.look_ticket();
+    EXPECT_EQ(form.update(), Work::update);
+    EXPECT_EQ(form.phase(), Phase::installing);
+    EXPECT_EQ(form.job(), Job::update);
+    EXPECT_EQ(form.update(), Work::none);
+    EXPECT_EQ(form.install(), Work::none);
+    EXPECT_EQ(form.look(), Work::none);
+    form.folder_looked(launcher_look(before_update, "0.16.4", "0.16.5"));
+    form.progress({0.5F, "Creating Files..."});
+    form.update_finished(updated_to("0.16.5"));
+    EXPECT_EQ(form.phase(), Phase::done);
+    EXPECT_EQ(form.status_text(),
+              "Updated: Fabric 0.16.4 to 0.16.5 for Minecraft 1.14.4. Start the game as before.");
+    EXPECT_EQ(form.installed_folder(), "/home/p/.minecraft");
+    EXPECT_EQ(form.installed_text(), "Looking at what is installed here...");
+    EXPECT_FALSE(form.can_update());
+    EXPECT_EQ(form.look(), Work::look);
+    form.folder_looked(launcher_look(form.look_ticket(), "0.16.5", ""));
+    EXPECT_EQ(form.installed_text(), "Fabric 0.16.5 for Minecraft 1.14.4: up to date");
+    EXPECT_FALSE(form.can_update());
+    EXPECT_EQ(form.update(), Work::none);
+
+    // A removal that fails shows its error, and the folder is looked at again.
+    ASSERT_TRUE(form.can_remove());
+    EXPECT_EQ(form.removal_question(),
+              "Remove what Pellaro Installer put in /home/p/.minecraft?\n\n"
+              "\u2022 the launcher profile \"Pellaro Gen2 Fabric 1.14.4\"\n"
+              "\u2022 the version folder versions/fabric-loader-0.16.5-1.14.4\n\n"
+              "Worlds, mods, settings and everything else in the folder stay.");
+    EXPECT_EQ(form.remove(), Work::remove);
+    EXPECT_EQ(form.job(), Job::remove);
+    form.removal_finished(std::unexpected(InstallerError("Permission denied")));
+    EXPECT_EQ(form.phase(), Phase::failed);
+    EXPECT_EQ(form.status_text(), "The removal failed:");
+    EXPECT_EQ(form.error(), "Permission denied");
+    EXPECT_EQ(form.look(), Work::look);
+    form.folder_looked(launcher_look(form.look_ticket(), "0.16.5", ""));
+    EXPECT_EQ(form.remove(), Work::remove);
+    ui::FolderRemoval removed;
+    removed.confirmed = ui::Confirmed::yes;
+    form.removal_finished(removed);
+    EXPECT_EQ(form.status_text(), "Removed. The worlds, mods and settings stayed in the folder.");
+    // Install is its own job again.
+    form.look();
+    EXPECT_EQ(form.install(), Work::install);
+    EXPECT_EQ(form.job(), Job::install);
+}
+
+TEST(InstallerForm, WhatTheFolderHoldsIsToldInAFewLines) {
+    i18n::set_locale("en");
+    InstallerForm form = ready_form();
+    form.look();
+    // A folder that cannot be read (not made yet) holds nothing.
+    form.folder_looked({"/home/p/.minecraft", form.look_ticket(), {}, {}});
+    EXPECT_EQ(form.installed_text(), "Nothing from Pellaro Installer yet.");
+    EXPECT_FALSE(form.can_update());
+    EXPECT_FALSE(form.can_remove());
+    EXPECT_EQ(form.removal_question(), "");
+
+    // Five installs: two lines, then how many more; an install whose check failed says so.
+    FolderLook look = launcher_look(0, "0.16.4", "0.16.5");
+    auto& launcher = *look.status->launcher;
+    for (int i = 0; i < 4; ++i) {
+        launcher.installs.versions.push_back(launcher.installs.versions.front());
+        launcher.updates.push_back({ui::UpdateCheck::State::failed, "", "offline", ""});
+    }
+    launcher.updates[0] = launcher.updates[1];
+    form.set_dir("/x");
+    form.set_dir("/home/p/.minecraft");
+    form.look();
+    look.ticket = form.look_ticket();
+    form.folder_looked(look);
+    EXPECT_EQ(form.installed_text(),
+              "Fabric 0.16.4 for Minecraft 1.14.4 (the update check failed)\n"
+              "Fabric 0.16.4 for Minecraft 1.14.4 (the update check failed)\n"
+              "and 3 more");
+    EXPECT_FALSE(form.can_update());
+
+    // An update that found nothing to do says so; without a folder there is nothing to tell.
+    form.update_finished(updated_to("0.16.4"));
+    EXPECT_EQ(form.phase(), Phase::ready);
+    launcher.updates[0] = {ui::UpdateCheck::State::available, "0.16.5", "", "0.16.5"};
+    form.folder_looked(look);
+    ASSERT_EQ(form.update(), Work::update);
+    form.update_finished(updated_to("0.16.4"));
+    EXPECT_EQ(form.status_text(), "Everything here was already up to date.");
+    form.set_dir("");
+    EXPECT_EQ(form.installed_text(), "");
+    EXPECT_EQ(form.look(), Work::none);
+}
+
 }  // namespace
 }  // namespace pellaro::gui
