@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "actions/client/inspect.hpp"
+#include "actions/client/profiles.hpp"
 #include "actions/client/prune.hpp"
 #include "actions/folder_reading.hpp"
 #include "actions/prism_pack/inspect.hpp"
 #include "actions/server/inspect.hpp"
 #include "actions/server/prune.hpp"
+#include "i18n/i18n.hpp"
 #include "net/meta.hpp"
 #include "ui/version_selection.hpp"
 #include "util/utf8.hpp"
@@ -154,30 +156,56 @@ Result<actions::InstallReport> run_request(const InstallRequest& request,
     return std::move(*outcome.report);
 }
 
-void merge_written(std::vector<std::string>& into, const std::vector<std::string>& more) {
-    for (const std::string& path : more) {
-        if (std::ranges::find(into, path) == into.end()) {
-            into.push_back(path);
+// The version folder that the registry entry `key` in `dir` starts now.
+Result<std::string> started_by(const fs::path& dir, const std::string& key) {
+    TRY_ASSIGN(const auto registry,
+               actions::client::read_profiles(dir, actions::client::k_max_registry_bytes));
+    std::optional<std::string> id;
+    if (registry) {
+        const auto& profiles = registry->document["profiles"];
+        const auto entry = profiles.find(key);
+        if (entry != profiles.end()) {
+            id = actions::string_at(*entry, "lastVersionId");
         }
     }
+    if (!id) {
+        return fail("The launcher profile " + key + " is no longer in the registry");
+    }
+    return *id;
 }
 
-// One install per profile, so that each entry keeps its own key and is switched by the same
-// rules as a second install; the old folder goes once none of them starts it.
+// The other entries that started the old version are pointed at what the first one starts now,
+// in the registry only: another install would write the new version folder again while the
+// first entry already starts it, and a failure there would leave that entry without its folder.
+Status switch_other_profiles(const Planned& plan, const actions::InstallReport& report) {
+    const fs::path& dir = plan.request.dir;
+    TRY_ASSIGN(const auto held, actions::client::lock_profiles(dir));
+    if (!held) {
+        return fail(i18n::translate("client.error.could_not_find_launcher_profiles_json"));
+    }
+    TRY_ASSIGN(const std::string id, started_by(dir, plan.profile_keys.front()));
+    net::MinecraftVersion game_version;
+    game_version.id = report.game_version;
+    for (std::size_t i = 1; i < plan.profile_keys.size(); ++i) {
+        actions::client::ProfileSettings settings;
+        settings.name = plan.profile_keys[i];
+        TRY(actions::client::update_profiles(*held, id, game_version, report.loader,
+                                             report.generation.value_or(0), settings));
+    }
+    return {};
+}
+
+// One install for the first entry, which keeps its key and is switched by the same rules as a
+// second install; the others follow in the registry. The old folder goes once none of them
+// starts it.
 Status update_launcher_version(Planned& plan, const ProgressSender& progress) {
     InstallRequest request = plan.request;
-    const std::vector<std::string> keys =
-        plan.profile_keys.empty() ? std::vector<std::string>{""} : plan.profile_keys;
-    for (const std::string& key : keys) {
-        if (!key.empty()) {
-            request.client.profile.name = key;
-        }
-        TRY_ASSIGN(actions::InstallReport report, run_request(request, progress));
-        if (plan.update.report) {
-            merge_written(plan.update.report->written, report.written);
-            report.written = std::move(plan.update.report->written);
-        }
-        plan.update.report = std::move(report);
+    if (!plan.profile_keys.empty()) {
+        request.client.profile.name = plan.profile_keys.front();
+    }
+    TRY_ASSIGN(plan.update.report, run_request(request, progress));
+    if (plan.profile_keys.size() > 1) {
+        TRY(switch_other_profiles(plan, *plan.update.report));
     }
     plan.update.profiles = plan.profile_keys;
     const std::string old_folder = "versions/" + plan.update.place;

@@ -129,6 +129,8 @@ class WindowProgram {
     }
 
     void click(int id) const { send(id, BM_CLICK); }
+    // A click that does not wait for what it starts to end (a modal box it opens).
+    void post_click(int id) const { PostMessageW(item(id), BM_CLICK, 0, 0); }
     void select(int id, const std::string& wanted) const {
         const std::wstring text = util::widen(wanted);
         const LRESULT index = SendMessageW(item(id), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -178,6 +180,32 @@ class WindowProgram {
     HWND m_window = nullptr;
     Clock::time_point m_started;
 };
+
+// The message box with the caption `title`, once it is shown; null when none comes.
+HWND wait_for_box(const wchar_t* title) {
+    HWND box = nullptr;
+    wait_until(
+        [&] {
+            box = FindWindowW(L"#32770", title);
+            return box != nullptr && IsWindowVisible(box) != 0;
+        },
+        std::chrono::seconds(30));
+    return box;
+}
+
+// The texts of a box's controls, one after the other.
+std::string texts_in(HWND box) {
+    std::string texts;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t buffer[4096] = {};
+        DWORD_PTR got = 0;
+        SendMessageTimeoutW(child, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer),
+                            SMTO_ABORTIFHUNG, 5000, &got);
+        texts += util::narrow(std::wstring_view(buffer, got)) + "\n";
+    }
+    return texts;
+}
 
 // A picture of the window as the screen shows it, as a 24-bit BMP in PELLARO_SCREENSHOT_DIR.
 void screenshot(HWND window, const std::string& name) {
@@ -503,6 +531,69 @@ TEST_F(InstallerWindow, TheKeyboardReachesEveryChoiceInReadingOrder) {
             wait_until([&] { return window.focused() == expected; }, std::chrono::seconds(10)))
             << "focus on " << window.focused();
     }
+}
+
+TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
+    // An older loader installed by the command line, and a copy of the folder for it to update.
+    const fs::path launcher = m_temp / "minecraft";
+    const fs::path by_cli = m_temp / "by-cli";
+    fs::create_directories(launcher);
+    std::ofstream(launcher / "launcher_profiles.json") << R"({"profiles":{}})";
+    const auto installed =
+        run_cli({"client", "-m", "1.8.9", "--loader-version", "0.16.4", "-d", launcher.string()},
+                s_service->base_url());
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    fs::copy(launcher, by_cli, fs::copy_options::recursive);
+
+    WindowProgram window(s_service->base_url());
+    ASSERT_TRUE(wait_until([&] { return window.ready(); }));
+    window.type(control::folder, launcher.string());
+    const std::string offered = "Fabric 0.16.4 for Minecraft 1.8.9: Update installs 0.16.5";
+    ASSERT_TRUE(wait_until([&] { return window.text(control::installed) == offered; }))
+        << window.text(control::installed);
+    EXPECT_TRUE(window.enabled(control::update));
+    EXPECT_TRUE(window.enabled(control::remove));
+    screenshot(window.window(), "window-installed");
+
+    // Update: the same files as the command line's update.
+    window.click(control::update);
+    ASSERT_TRUE(wait_until([&] { return window.finished(); }));
+    ASSERT_TRUE(window.visible(control::open_folder)) << window.text(control::error);
+    EXPECT_EQ(window.text(control::status),
+              "Updated: Fabric 0.16.4 to 0.16.5 for Minecraft 1.8.9. Start the game as before.");
+    const auto cli = run_cli({"update", "-d", by_cli.string()}, s_service->base_url());
+    ASSERT_EQ(cli.status, 0) << cli.out << cli.err;
+    EXPECT_EQ(files_of(launcher), files_of(by_cli));
+    ASSERT_TRUE(wait_until([&] {
+        return window.text(control::installed) == "Fabric 0.16.5 for Minecraft 1.8.9: up to date";
+    })) << window.text(control::installed);
+    EXPECT_FALSE(window.enabled(control::update));
+
+    // Remove asks first, naming what goes; No changes nothing, Yes removes it.
+    const auto before = files_of(launcher);
+    window.post_click(control::remove);
+    HWND box = wait_for_box(L"Remove");
+    ASSERT_NE(box, nullptr);
+    const std::string question = texts_in(box);
+    EXPECT_NE(question.find("versions/fabric-loader-0.16.5-1.8.9"), std::string::npos) << question;
+    PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+    ASSERT_TRUE(wait_until([] { return FindWindowW(L"#32770", L"Remove") == nullptr; }));
+    EXPECT_EQ(files_of(launcher), before);
+    window.post_click(control::remove);
+    box = wait_for_box(L"Remove");
+    ASSERT_NE(box, nullptr);
+    PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return window.finished(); }));
+    ASSERT_TRUE(window.visible(control::open_folder)) << window.text(control::error);
+    EXPECT_EQ(window.text(control::status),
+              "Removed. The worlds, mods and settings stayed in the folder.");
+    EXPECT_FALSE(fs::exists(launcher / "versions" / "fabric-loader-0.16.5-1.8.9"));
+    const auto registry = nlohmann::json::parse(read_file(launcher / "launcher_profiles.json"));
+    EXPECT_TRUE(registry.at("profiles").empty()) << registry.dump();
+    ASSERT_TRUE(wait_until([&] {
+        return window.text(control::installed) == "Nothing from Pellaro Installer yet.";
+    })) << window.text(control::installed);
+    EXPECT_FALSE(window.enabled(control::remove));
 }
 
 // Only the picture, for a run at another scale (scripts/test-windows sets the DPI).

@@ -8,8 +8,8 @@
 namespace pellaro::gui {
 namespace {
 
-// The lines shown before "and N more".
-constexpr std::size_t k_shown_installs = 3;
+// The most lines the window has room for: with more installs, the last says how many more.
+constexpr std::size_t k_shown_installs = 2;
 
 std::string install_text(net::LoaderType loader, const std::string& version,
                          const std::string& game_version) {

@@ -29,6 +29,8 @@ inline constexpr int show_all_loader_versions = 132;
 inline constexpr int folder_label = 140;
 inline constexpr int folder = 141;
 inline constexpr int browse = 142;
+inline constexpr int installed_label = 143;
+inline constexpr int installed = 144;
 inline constexpr int advanced = 150;
 inline constexpr int generation_label = 151;
 inline constexpr int generation = 152;
@@ -44,6 +46,8 @@ inline constexpr int status = 161;
 inline constexpr int error = 162;
 inline constexpr int retry = 170;
 inline constexpr int open_folder = 171;
+inline constexpr int update = 172;
+inline constexpr int remove = 173;
 }  // namespace control
 
 // The window class name, for programs that look for the window.

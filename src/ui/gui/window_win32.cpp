@@ -61,6 +61,7 @@ constexpr int k_combo_list_height = 240;  // a drop-down list's height, open
 constexpr int k_beside_combo_x = k_field_x + k_combo_width + 10;
 constexpr int k_browse_width = 96;
 constexpr int k_browse_gap = 8;
+constexpr int k_installed_height = 34;  // two lines of what the folder holds
 // The advanced group box: its caption, the inset of what it holds.
 constexpr int k_group_caption = 22;
 constexpr int k_group_inset = 10;
@@ -76,6 +77,7 @@ constexpr int k_foot_gap = 8;    // below the progress bar and the error box
 constexpr int k_status_gap = 4;  // below the status text
 constexpr int k_button_width = 120;
 constexpr int k_open_folder_width = 160;
+constexpr int k_button_gap = 8;  // between the buttons at the foot
 constexpr int k_button_height = 28;
 
 std::wstring text_of(std::string_view key) {
@@ -135,6 +137,8 @@ const ControlDef k_controls[] = {
     {control::folder_label, WC_STATICW, k_child, "gui.info.folder"},
     {control::folder, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
     {control::browse, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.browse"},
+    {control::installed_label, WC_STATICW, k_child, "gui.info.installed_label"},
+    {control::installed, WC_STATICW, k_child | SS_NOPREFIX, nullptr},
     {control::advanced, WC_BUTTONW, k_child | BS_GROUPBOX, "gui.info.advanced"},
     {control::generation_label, WC_STATICW, k_child, "gui.info.generation"},
     {control::generation, WC_COMBOBOXW, k_child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
@@ -157,6 +161,8 @@ const ControlDef k_controls[] = {
     {control::retry, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.retry"},
     {control::open_folder, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP,
      "gui.info.open_folder"},
+    {control::update, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.update"},
+    {control::remove, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP, "gui.info.remove"},
     {control::install, WC_BUTTONW, k_child | BS_DEFPUSHBUTTON | WS_TABSTOP, "gui.info.install"},
 };
 
@@ -234,6 +240,7 @@ using Loader = net::LoaderType;
 const Binding k_bindings[] = {
     {control::install, {}, [](InstallerForm& f, HWND) { return f.install(); }},
     {control::retry, {}, [](InstallerForm& f, HWND) { return f.retry(); }},
+    {control::update, {}, [](InstallerForm& f, HWND) { return f.update(); }},
     {control::kind_client, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::client); }},
     {control::kind_mmc, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::mmc); }},
     {control::kind_server, {}, [](InstallerForm& f, HWND) { return f.set_kind(Kind::server); }},
@@ -331,6 +338,10 @@ class Window {
     int scale(int dips) const { return MulDiv(dips, static_cast<int>(m_dpi), 96); }
 
     void command(int id, int code);
+    // After a change of the form: starts the look at its folder when it wants one, and shows it.
+    void changed();
+    // Asks whether to remove what the folder holds; removes it on Yes.
+    void confirm_removal();
     void perform(Work work);
     void received(std::unique_ptr<WorkEvent> event);
     // The system's folder picker, starting in `start`; empty when nothing was chosen.
@@ -411,7 +422,12 @@ std::vector<Place> Window::places(int& height) const {
                    k_right - k_field_x - k_browse_width - k_browse_gap, k_line});
     // The push button stands out one DIP beyond the edit box above and below.
     out.push_back({control::browse, k_right - k_browse_width, y - 1, k_browse_width, k_line + 2});
-    y += k_row + k_section_gap;
+    y += k_field_row;
+    // What the folder already holds.
+    label(control::installed_label);
+    out.push_back(
+        {control::installed, k_field_x, y + k_label_drop, k_right - k_field_x, k_installed_height});
+    y += k_installed_height + k_section_gap;
     // The advanced group.
     const int group_top = y;
     const int inset_x = k_margin + k_group_inset;
@@ -447,6 +463,10 @@ std::vector<Place> Window::places(int& height) const {
     out.push_back({control::retry, k_margin, y, k_button_width, k_button_height});
     out.push_back({control::open_folder, k_margin, y, k_open_folder_width, k_button_height});
     out.push_back({control::install, k_right - k_button_width, y, k_button_width, k_button_height});
+    const int remove_x = k_right - 2 * k_button_width - k_button_gap;
+    out.push_back({control::remove, remove_x, y, k_button_width, k_button_height});
+    out.push_back({control::update, remove_x - k_button_width - k_button_gap, y, k_button_width,
+                   k_button_height});
     height = y + k_button_height + k_margin;
     return out;
 }
@@ -530,7 +550,7 @@ int Window::run() {
                  SWP_NOMOVE | SWP_NOZORDER);
     lay_out();
     perform(m_form.open());
-    refresh();
+    changed();
     ShowWindow(m_window, SW_SHOWNORMAL);
 
     MSG message;
@@ -609,19 +629,41 @@ void Window::command(int id, int code) {
             return;
         case control::browse:
             browse_install_folder();
-            refresh();
+            changed();
             return;
         case control::game_dir_browse:
             browse_game_dir();
             refresh();
+            return;
+        case control::remove:
+            confirm_removal();
             return;
         default:
             break;
     }
     if (const Binding* binding = binding_of(id, code)) {
         perform(binding->apply(m_form, item(id)));
-        refresh();
+        changed();
     }
+}
+
+void Window::changed() {
+    perform(m_form.look());
+    refresh();
+}
+
+void Window::confirm_removal() {
+    const std::string question = m_form.removal_question();
+    if (question.empty()) {
+        return;
+    }
+    const int answer =
+        MessageBoxW(m_window, with_crlf(question).c_str(), text_of("gui.info.remove_title").c_str(),
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDYES) {
+        perform(m_form.remove());
+    }
+    changed();
 }
 
 void Window::perform(Work work) {
@@ -640,8 +682,17 @@ void Window::perform(Work work) {
         case Work::load_offer:
             start_loading(m_form.generation(), std::move(notify));
             return;
+        case Work::look:
+            start_looking(m_form.dir(), m_form.look_ticket(), std::move(notify));
+            return;
         case Work::install:
             start_install(m_form.request(), std::move(notify));
+            return;
+        case Work::update:
+            start_update(m_form.dir(), std::move(notify));
+            return;
+        case Work::remove:
+            start_removal(m_form.dir(), std::move(notify));
             return;
     }
 }
@@ -653,8 +704,14 @@ void Window::received(std::unique_ptr<WorkEvent> event) {
         m_form.progress(*update);
     } else if (auto* result = std::get_if<Result<actions::InstallationResult>>(event.get())) {
         m_form.install_finished(*result);
+    } else if (auto* look = std::get_if<FolderLook>(event.get())) {
+        m_form.folder_looked(std::move(*look));
+    } else if (auto* updated = std::get_if<Result<ui::FolderUpdate>>(event.get())) {
+        m_form.update_finished(*updated);
+    } else if (auto* removed = std::get_if<Result<ui::FolderRemoval>>(event.get())) {
+        m_form.removal_finished(*removed);
     }
-    refresh();
+    changed();
     // The control that had the keyboard may have been disabled meanwhile (all of them while
     // the lists load or an install runs): give it to what the player most likely wants next.
     if (!usable(GetFocus())) {
@@ -847,6 +904,8 @@ void Window::refresh_enabled_and_visible() {
     show(control::instance_folder, c.kind == ui::InstallKind::mmc);
     show(control::download_server_jar, c.kind == ui::InstallKind::server);
     enable(control::install, m_form.can_install());
+    enable(control::update, m_form.can_update());
+    enable(control::remove, m_form.can_remove());
 }
 
 void Window::refresh_status() {
@@ -855,6 +914,7 @@ void Window::refresh_status() {
                  static_cast<WPARAM>(m_form.progress_percent()), 0);
     show(control::progress, phase == Phase::installing || phase == Phase::done);
     SetWindowTextW(item(control::status), with_crlf(m_form.status_text()).c_str());
+    SetWindowTextW(item(control::installed), with_crlf(m_form.installed_text()).c_str());
     SetWindowTextW(item(control::error), with_crlf(m_form.error()).c_str());
     show(control::error, !m_form.error().empty());
     show(control::retry, phase == Phase::load_failed);

@@ -2,6 +2,7 @@
 // "no space left"): the old install is left as it was, so it still starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -73,6 +74,68 @@ TEST(UpdatePosix, ADiskFullUpdateLeavesTheOldInstallWorking) {
         const ProcessResult again = run_cli({"update", "-d", c.dir.string()}, service.base_url());
         EXPECT_EQ(again.status, 0) << again.out << again.err;
         EXPECT_NE(again.out.find("Fabric 0.16.4 -> 0.16.5"), std::string::npos) << again.out;
+    }
+}
+
+// What is wrong with the launcher folder `dir` for a player: each entry must start a version
+// folder whose profile reads, with the Plix agent it names; empty when nothing is.
+std::string broken_profiles(const fs::path& dir) {
+    std::string broken;
+    const auto registry = nlohmann::json::parse(read_file(dir / "launcher_profiles.json"));
+    for (const auto& [key, entry] : registry.at("profiles").items()) {
+        const std::string id = entry.value("lastVersionId", "");
+        const fs::path folder = dir / "versions" / id;
+        const fs::path profile = folder / (id + ".json");
+        if (!fs::is_regular_file(profile) || !nlohmann::json::accept(read_file(profile))) {
+            broken += key + " starts " + id + ", whose profile is gone; ";
+        } else if (read_file(profile).find("plix.jar") != std::string::npos &&
+                   !fs::is_regular_file(folder / "plix.jar")) {
+            broken += key + " starts " + id + ", whose plix.jar is gone; ";
+        }
+    }
+    return broken;
+}
+
+TEST(UpdatePosix, AVersionThatTwoProfilesStartIsWrittenOnceAndAFailureLeavesEachWhole) {
+    if (!can_trace()) {
+        GTEST_SKIP() << "strace is not installed or may not trace here";
+    }
+    FixtureService service;
+    TempDir temp;
+    const fs::path launcher = temp.path() / "launcher";
+    const std::vector<std::string> install = {"client", "-m", "1.8.9",          "--loader-version",
+                                              "0.16.4", "-d", launcher.string()};
+    auto second = install;
+    second.insert(second.end(), {"--profile-name", "Second"});
+    // A disk that fills at each flush in turn: the first file, the second, and so on, past the
+    // last of the update.
+    for (int flush = 1; flush <= 8; ++flush) {
+        SCOPED_TRACE(flush);
+        fs::remove_all(launcher);
+        fs::create_directories(launcher);
+        write_file(launcher / "launcher_profiles.json", R"({"profiles": {}})");
+        ASSERT_EQ(run_cli(install, service.base_url()).status, 0);
+        ASSERT_EQ(run_cli(second, service.base_url()).status, 0);
+        service.clear_requests();
+
+        const std::string inject =
+            "inject=fsync,fdatasync:error=ENOSPC:when=" + std::to_string(flush);
+        const ProcessResult result =
+            run_cli_traced({"-e", "trace=fsync,fdatasync", "-e", inject},
+                           {"update", "-d", launcher.string()}, service.base_url());
+
+        EXPECT_EQ(broken_profiles(launcher), "") << result.out;
+        const auto requests = service.requests();
+        EXPECT_LE(std::ranges::count_if(requests,
+                                        [](const std::string& path) {
+                                            return path.ends_with("/1.8.9/0.16.5/profile/json");
+                                        }),
+                  1)
+            << "the new version was fetched and written once for each profile";
+        const ProcessResult again =
+            run_cli({"update", "-d", launcher.string()}, service.base_url());
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_EQ(broken_profiles(launcher), "");
     }
 }
 

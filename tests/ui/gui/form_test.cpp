@@ -652,7 +652,7 @@ TEST(InstallerForm, WhatTheFolderHoldsIsToldInAFewLines) {
     EXPECT_FALSE(form.can_remove());
     EXPECT_EQ(form.removal_question(), "");
 
-    // Five installs: two lines, then how many more; an install whose check failed says so.
+    // Five installs: one line, then how many more; an install whose check failed says so.
     FolderLook look = launcher_look(0, "0.16.4", "0.16.5");
     auto& launcher = *look.status->launcher;
     for (int i = 0; i < 4; ++i) {
@@ -667,8 +667,7 @@ TEST(InstallerForm, WhatTheFolderHoldsIsToldInAFewLines) {
     form.folder_looked(look);
     EXPECT_EQ(form.installed_text(),
               "Fabric 0.16.4 for Minecraft 1.14.4 (the update check failed)\n"
-              "Fabric 0.16.4 for Minecraft 1.14.4 (the update check failed)\n"
-              "and 3 more");
+              "and 4 more");
     EXPECT_FALSE(form.can_update());
 
     // An update that found nothing to do says so; without a folder there is nothing to tell.
