@@ -534,16 +534,16 @@ TEST_F(InstallerWindow, TheKeyboardReachesEveryChoiceInReadingOrder) {
 }
 
 TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
-    // An older loader installed by the command line, and a copy of the folder for it to update.
+    // An older loader installed by the command line, and a copy of what it wrote.
     const fs::path launcher = m_temp / "minecraft";
-    const fs::path by_cli = m_temp / "by-cli";
+    const fs::path before = m_temp / "before";
     fs::create_directories(launcher);
     std::ofstream(launcher / "launcher_profiles.json") << R"({"profiles":{}})";
     const auto installed =
         run_cli({"client", "-m", "1.8.9", "--loader-version", "0.16.4", "-d", launcher.string()},
                 s_service->base_url());
     ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-    fs::copy(launcher, by_cli, fs::copy_options::recursive);
+    fs::copy(launcher, before, fs::copy_options::recursive);
 
     WindowProgram window(s_service->base_url());
     ASSERT_TRUE(wait_until([&] { return window.ready(); }));
@@ -555,22 +555,31 @@ TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
     EXPECT_TRUE(window.enabled(control::remove));
     screenshot(window.window(), "window-installed");
 
-    // Update: the same files as the command line's update.
+    // Update: the same files as the command line's update of the same folder.
     window.click(control::update);
-    ASSERT_TRUE(wait_until([&] { return window.finished(); }));
-    ASSERT_TRUE(window.visible(control::open_folder)) << window.text(control::error);
-    EXPECT_EQ(window.text(control::status),
-              "Updated: Fabric 0.16.4 to 0.16.5 for Minecraft 1.8.9. Start the game as before.");
-    const auto cli = run_cli({"update", "-d", by_cli.string()}, s_service->base_url());
-    ASSERT_EQ(cli.status, 0) << cli.out << cli.err;
-    EXPECT_EQ(files_of(launcher), files_of(by_cli));
+    const std::string updated =
+        "Updated: Fabric 0.16.4 to 0.16.5 for Minecraft 1.8.9. Start the game as before.";
+    ASSERT_TRUE(wait_until([&] {
+        return window.text(control::status) == updated || window.visible(control::error);
+    })) << window.text(control::status);
+    ASSERT_FALSE(window.visible(control::error)) << window.text(control::error);
+    EXPECT_TRUE(window.visible(control::open_folder));
+    // The folder is looked at again: the new version, and nothing more to update.
     ASSERT_TRUE(wait_until([&] {
         return window.text(control::installed) == "Fabric 0.16.5 for Minecraft 1.8.9: up to date";
     })) << window.text(control::installed);
     EXPECT_FALSE(window.enabled(control::update));
+    const fs::path by_window = m_temp / "by-window";
+    fs::rename(launcher, by_window);
+    fs::copy(before, launcher, fs::copy_options::recursive);
+    const auto cli = run_cli({"update", "-d", launcher.string()}, s_service->base_url());
+    ASSERT_EQ(cli.status, 0) << cli.out << cli.err;
+    EXPECT_EQ(files_of(by_window), files_of(launcher));
+    fs::remove_all(launcher);
+    fs::rename(by_window, launcher);
 
     // Remove asks first, naming what goes; No changes nothing, Yes removes it.
-    const auto before = files_of(launcher);
+    const auto kept = files_of(launcher);
     window.post_click(control::remove);
     HWND box = wait_for_box(L"Remove");
     ASSERT_NE(box, nullptr);
@@ -578,15 +587,16 @@ TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
     EXPECT_NE(question.find("versions/fabric-loader-0.16.5-1.8.9"), std::string::npos) << question;
     PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
     ASSERT_TRUE(wait_until([] { return FindWindowW(L"#32770", L"Remove") == nullptr; }));
-    EXPECT_EQ(files_of(launcher), before);
+    EXPECT_EQ(files_of(launcher), kept);
     window.post_click(control::remove);
     box = wait_for_box(L"Remove");
     ASSERT_NE(box, nullptr);
     PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-    ASSERT_TRUE(wait_until([&] { return window.finished(); }));
-    ASSERT_TRUE(window.visible(control::open_folder)) << window.text(control::error);
-    EXPECT_EQ(window.text(control::status),
-              "Removed. The worlds, mods and settings stayed in the folder.");
+    const std::string removed = "Removed. The worlds, mods and settings stayed in the folder.";
+    ASSERT_TRUE(wait_until([&] {
+        return window.text(control::status) == removed || window.visible(control::error);
+    })) << window.text(control::status);
+    ASSERT_FALSE(window.visible(control::error)) << window.text(control::error);
     EXPECT_FALSE(fs::exists(launcher / "versions" / "fabric-loader-0.16.5-1.8.9"));
     const auto registry = nlohmann::json::parse(read_file(launcher / "launcher_profiles.json"));
     EXPECT_TRUE(registry.at("profiles").empty()) << registry.dump();
