@@ -30,15 +30,23 @@ std::string generation_text(const std::optional<std::uint32_t>& generation) {
     return generation ? std::to_string(*generation) : std::string("unknown");
 }
 
+// What `update` without a version would do, when it is not to install the newest one.
+std::string what_update_does(const UpdateCheck& update) {
+    if (update.target.empty()) {
+        return " (a beta: update --loader-version " + shown(update.newest) + " installs it)";
+    }
+    return update.target == update.newest ? "" : " (update installs " + shown(update.target) + ")";
+}
+
 std::string update_text(const UpdateCheck& update, const std::string& installed) {
     switch (update.state) {
         case UpdateCheck::State::up_to_date:
             return "up to date";
         case UpdateCheck::State::available:
-            return shown(update.newest) + " available";
+            return shown(update.newest) + " available" + what_update_does(update);
         case UpdateCheck::State::unlisted:
             return shown(update.newest) + " is the newest; the service no longer lists " +
-                   shown(installed);
+                   shown(installed) + what_update_does(update);
         case UpdateCheck::State::failed:
             break;
     }
@@ -169,9 +177,11 @@ Json update_json(const UpdateCheck& update) {
     static constexpr std::string_view k_states[] = {"up_to_date", "available", "unlisted",
                                                     "failed"};
     const bool failed = update.state == UpdateCheck::State::failed;
-    return Json{{"state", k_states[static_cast<std::size_t>(update.state)]},
-                {"newest", failed ? Json(nullptr) : json_string(update.newest)},
-                {"error", failed ? json_string(update.error) : Json(nullptr)}};
+    return Json{
+        {"state", k_states[static_cast<std::size_t>(update.state)]},
+        {"newest", failed ? Json(nullptr) : json_string(update.newest)},
+        {"error", failed ? json_string(update.error) : Json(nullptr)},
+        {"update_installs", update.update_offered() ? json_string(update.target) : Json(nullptr)}};
 }
 
 Json profile_json(const actions::client::RegistryEntry& profile) {

@@ -55,18 +55,19 @@ TEST(StatusJson, KeepsEveryKeyInItsPlace) {
         R"("loader":"fabric","loader_version":"0.16.5","generation":2,"vanilla_id":"1.8.9-gen2",)"
         R"("vanilla_present":true,"plix":true,"plix_jar_present":false,"profiles":[{"key":"k",)"
         R"("name":"Mine","last_version_id":"fabric-loader-0.16.5-1.8.9","game_dir":"/g"}],)"
-        R"("update":{"state":"available","newest":"0.17.0","error":null}}],"moved_profiles":)"
+        R"("update":{"state":"available","newest":"0.17.0","error":null,"update_installs":)"
+        R"("0.17.0"}}],"moved_profiles":)"
         R"([{"key":"m","name":"Moved","last_version_id":"1.8.9","game_dir":null}]},)"
         R"("instances":[{"folder":"/games/i","name":"bad )"
         "\xef\xbf\xbd"
         R"( name","game_version":"1.8.9","intermediary_version":"","loader":"quilt",)"
         R"("loader_version":"0.29.1","generation":null,"plix_version":null,"update":{"state":)"
-        R"("failed","newest":null,"error":"offline"}}],"server":{"launch_jar":)"
+        R"("failed","newest":null,"error":"offline","update_installs":null}}],"server":{"launch_jar":)"
         R"("/games/fabric-server-launch.jar","game_version":"1.8.9","loader":"fabric",)"
         R"("loader_version":"","intermediary_version":"","generation":null,"plix":false,)"
         R"("server_jar_present":false,"libraries":[{"path":"libraries/a.jar","state":)"
         R"("wrong_size","detail":"1"}],"library_check_error":"x","update":{"state":"unlisted",)"
-        R"("newest":"0.17.0","error":null}}})");
+        R"("newest":"0.17.0","error":null,"update_installs":"0.17.0"}}})");
 }
 
 TEST(StatusJson, NothingInstalledHasNullKinds) {

@@ -96,7 +96,11 @@ TEST_F(Status, TellsTheInstallsOfALauncherFolderFromWhatElseIsThere) {
     const ProcessResult result = status(launcher());
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, launcher_listing("0.17.0-beta.1 available", "up to date"));
+    EXPECT_EQ(
+        result.out,
+        launcher_listing(
+            "0.17.0-beta.1 available (a beta: update --loader-version 0.17.0-beta.1 installs it)",
+            "up to date"));
     // One question per generation and loader kind; nothing written.
     EXPECT_EQ(m_service->requests(), (std::vector<std::string>{"/v3/versions/gen2/fabric-loader",
                                                                "/v3/versions/gen3/quilt-loader"}));
@@ -164,7 +168,8 @@ TEST_F(Status, ChecksTheFilesOfAServerFolder) {
                   ", recorded 0f94969fb8fc5baf7cdf301e4215fa354e6ef197)\n"
                   "    wrong size: libraries/org/ow2/asm/asm-tree/9.7.1/asm-tree-9.7.1.jar (10 "
                   "bytes, recorded 299)\n"
-                  "  Loader update: 0.17.0-beta.1 available\n");
+                  "  Loader update: 0.17.0-beta.1 available (a beta: update --loader-version "
+                  "0.17.0-beta.1 installs it)\n");
 }
 
 TEST_F(Status, WithoutTheServiceAServerFolderIsCheckedForPresenceOnly) {

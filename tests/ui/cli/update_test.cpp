@@ -117,6 +117,10 @@ TEST_F(Update, SwitchesEveryProfileOfALauncherVersionAndKeepsWhatTheUserChanged)
     make_launcher();
     const Json before = registry();
     const std::string vanilla = read_file(launcher() / "versions/1.8.9-gen2/1.8.9-gen2.json");
+    // The status names the beta as the newest and what the update takes instead.
+    EXPECT_NE(run({"status", "-d", launcher().string()})
+                  .out.find("Loader update: 0.17.0-beta.1 available (update installs 0.16.5)\n"),
+              std::string::npos);
 
     const ProcessResult result = update(launcher());
 
