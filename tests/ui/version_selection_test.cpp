@@ -263,11 +263,17 @@ TEST(GameVersionLists, MappingForASideIsThePlainOneElseTheSidesOwn) {
     }
 }
 
+// A loader list with a beta before its stable versions, and one with betas only.
+std::vector<net::LoaderVersion> mixed_loaders() {
+    return {loader("0.17.0-beta.1"), loader("0.16.5"), loader("0.16.4")};
+}
+std::vector<net::LoaderVersion> betas_only_loaders() {
+    return {loader("0.2.0-beta.2"), loader("0.1.0-beta.1")};
+}
+
 TEST(LoaderVersionLists, StableOnesUnlessBetasAndAllWhenNoneIsStable) {
-    const std::vector<net::LoaderVersion> mixed = {loader("0.17.0-beta.1"), loader("0.16.5"),
-                                                   loader("0.16.4")};
-    const std::vector<net::LoaderVersion> betas_only = {loader("0.2.0-beta.2"),
-                                                        loader("0.1.0-beta.1")};
+    const auto mixed = mixed_loaders();
+    const auto betas_only = betas_only_loaders();
     struct Case {
         std::string name;
         std::vector<net::LoaderVersion> versions;
@@ -304,10 +310,8 @@ TEST(LoaderVersionLists, StableOnesUnlessBetasAndAllWhenNoneIsStable) {
 }
 
 TEST(LoaderVersionLists, AnUpdateTakesTheNewestStableOneAndKeepsANewerBeta) {
-    const std::vector<net::LoaderVersion> mixed = {loader("0.17.0-beta.1"), loader("0.16.5"),
-                                                   loader("0.16.4")};
-    const std::vector<net::LoaderVersion> betas_only = {loader("0.2.0-beta.2"),
-                                                        loader("0.1.0-beta.1")};
+    const auto mixed = mixed_loaders();
+    const auto betas_only = betas_only_loaders();
     struct Case {
         std::string name;
         std::vector<net::LoaderVersion> versions;
