@@ -122,7 +122,8 @@ Result<std::string> archive_bytes(const std::map<std::string, std::string_view>&
 }
 
 Json index_of(const std::map<std::string, Answer, std::less<>>& answers,
-              const std::vector<std::string>& made_for, std::map<std::string, std::string_view>& bodies) {
+              const std::vector<std::string>& made_for,
+              std::map<std::string, std::string_view>& bodies) {
     Json list = Json::array();
     for (const auto& [url, answer] : answers) {
         const std::string sha256 = util::digest_hex(util::DigestKind::sha256, answer.body);
@@ -146,11 +147,12 @@ Result<ArchivePtr> open_bundle(const fs::path& file, const std::string& bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* archive =
-        source != nullptr ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_t* archive = source != nullptr
+                         ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
+                         : nullptr;
     if (archive == nullptr) {
-        InstallerError failure = damaged(file, std::string("not a zip file (") +
-                                                   zip_error_strerror(&error) + ")");
+        InstallerError failure =
+            damaged(file, std::string("not a zip file (") + zip_error_strerror(&error) + ")");
         zip_error_fini(&error);
         if (source != nullptr) {
             zip_source_free(source);
@@ -198,8 +200,8 @@ Status check_names(const fs::path& file, zip_t* archive) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         const std::string_view text = name != nullptr ? name : "";
         if (text != k_bundle_index && !is_body_name(text)) {
-            return fail(damaged(file, "it holds an entry that no bundle has: " +
-                                          util::printable(text)));
+            return fail(
+                damaged(file, "it holds an entry that no bundle has: " + util::printable(text)));
         }
     }
     return {};
@@ -212,13 +214,14 @@ Result<Answer> answer_of(const fs::path& file, zip_t* archive, const Json& item)
         !item["size"].is_number_unsigned() || !item.contains("status") ||
         !item["status"].is_number_integer() || !item.contains("content_type") ||
         !item["content_type"].is_string()) {
-        return fail(damaged(file, "an answer in its index lacks a field or has one of another type"));
+        return fail(
+            damaged(file, "an answer in its index lacks a field or has one of another type"));
     }
     const std::string sha256 = item["sha256"].get<std::string>();
     const std::string name = std::string(k_bodies) + sha256;
     if (!is_body_name(name)) {
-        return fail(damaged(file, "the answer for " + url->get<std::string>() +
-                                      " names no body of a bundle"));
+        return fail(damaged(
+            file, "the answer for " + url->get<std::string>() + " names no body of a bundle"));
     }
     Answer answer{item["status"].get<long>(), item["content_type"].get<std::string>(), {}};
     TRY_ASSIGN(answer.body, read_entry(file, archive, name, item["size"].get<std::uint64_t>()));
@@ -255,8 +258,8 @@ Result<Replay> read_bundle(const fs::path& file) {
     for (const Json& item : (*index)["answers"]) {
         TRY_ASSIGN(Answer answer, answer_of(file, archive.get(), item));
         if (!replay.answers.emplace(item["url"].get<std::string>(), std::move(answer)).second) {
-            return fail(damaged(file, "its index answers " + item["url"].get<std::string>() +
-                                          " twice"));
+            return fail(
+                damaged(file, "its index answers " + item["url"].get<std::string>() + " twice"));
         }
     }
     return replay;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A launch jar's entries with its Class-Path as a set (downloads end in any order); a registry
 // without its times; a path written into a file with the folder it was written in replaced.
-std::string comparable(const fs::path& file, const fs::path& root) {
+std::string comparable_text(const fs::path& file, const fs::path& root) {
     std::string text;
     if (file.filename().string().ends_with("-launch.jar")) {
         for (const ZipEntryInfo& entry : read_zip(file)) {
@@ -50,28 +50,35 @@ std::string comparable(const fs::path& file, const fs::path& root) {
     text = read_file(file);
     static const std::regex time(R"re("(created|lastUsed)" *: *"[^"]*")re");
     text = std::regex_replace(text, time, "\"$1\":\"<time>\"");
-    for (std::size_t at; (at = text.find(root.string())) != std::string::npos;) {
-        text.replace(at, root.string().size(), "<root>");
+    // As written, and as JSON writes it (a Windows path's backslashes doubled).
+    std::string escaped;
+    for (char c : root.string()) {
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    for (const std::string& form : {escaped, root.string()}) {
+        for (std::size_t at; (at = text.find(form)) != std::string::npos;) {
+            text.replace(at, form.size(), "<root>");
+        }
     }
     return text;
 }
 
-std::map<std::string, std::string> files_of(const fs::path& root) {
+std::map<std::string, std::string> installed_files(const fs::path& root) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string name = fs::relative(entry.path(), root).generic_string();
-        files[name] = entry.is_directory() ? "<dir>" : comparable(entry.path(), root);
+        files[name] = entry.is_directory() ? "<dir>" : comparable_text(entry.path(), root);
     }
     return files;
 }
 
-struct Kind {
+struct BundledInstall {
     const char* name;
     std::vector<std::string> install;  // without -d
     bool needs_registry;
 };
 
-const Kind k_kinds[] = {
+const BundledInstall k_bundled_installs[] = {
     {"client", {"client", "-m", "1.8.9"}, true},
     {"instance", {"mmc", "-m", "1.14.4", "--loader-type", "quilt", "-z", "false"}, false},
     {"server", {"server", "-m", "1.8.9", "--download-minecraft"}, false},
@@ -87,7 +94,7 @@ class Bundle : public ::testing::Test {
     ProcessResult run(const std::vector<std::string>& args) const {
         return run_cli(args, m_service->base_url());
     }
-    fs::path folder(const Kind& kind, const std::string& name) const {
+    fs::path folder(const BundledInstall& kind, const std::string& name) const {
         const fs::path dir = m_temp.path() / (std::string(kind.name) + "-" + name);
         if (kind.needs_registry) {
             fs::create_directories(dir);
@@ -96,11 +103,11 @@ class Bundle : public ::testing::Test {
         return dir;
     }
     // A bundle for the kind, made while the service runs.
-    fs::path made(const Kind& kind) const {
+    fs::path made(const BundledInstall& kind) const {
         const fs::path file = m_temp.path() / (std::string(kind.name) + ".bundle");
         const ProcessResult result =
-            run(with(kind.install, {"-d", (m_temp.path() / "unused").string(), "--make-bundle",
-                                    file.string()}));
+            run(with(kind.install,
+                     {"-d", (m_temp.path() / "unused").string(), "--make-bundle", file.string()}));
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_FALSE(fs::exists(m_temp.path() / "unused")) << "a bundle installs nothing";
         return file;
@@ -111,7 +118,7 @@ class Bundle : public ::testing::Test {
 };
 
 TEST_F(Bundle, AnInstallFromABundleWritesWhatTheOnlineInstallWrites) {
-    for (const Kind& kind : k_kinds) {
+    for (const BundledInstall& kind : k_bundled_installs) {
         SCOPED_TRACE(kind.name);
         const fs::path bundle = made(kind);
         const fs::path online = folder(kind, "online");
@@ -130,28 +137,29 @@ TEST_F(Bundle, AnInstallFromABundleWritesWhatTheOnlineInstallWrites) {
         ASSERT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_NE(result.out.find(k_installed), std::string::npos) << result.out;
         // The folders' names aside, the same files.
-        auto expected = files_of(online);
-        EXPECT_EQ(files_of(offline), expected);
+        auto expected = installed_files(online);
+        EXPECT_EQ(installed_files(offline), expected);
         EXPECT_EQ(m_service->requests().size(), requests);
         m_service = std::make_unique<FixtureService>();
     }
 }
 
 TEST_F(Bundle, ListingsReadTheBundle) {
-    const fs::path bundle = made(k_kinds[0]);
+    const fs::path bundle = made(k_bundled_installs[0]);
     const ProcessResult online = run({"loader-versions", "--show-betas"});
     m_service->stop();
-    const ProcessResult offline = run({"loader-versions", "--show-betas", "--bundle", bundle.string()});
+    const ProcessResult offline =
+        run({"loader-versions", "--show-betas", "--bundle", bundle.string()});
     EXPECT_EQ(offline.status, 0) << offline.out;
     EXPECT_EQ(offline.out, online.out);
 }
 
 TEST_F(Bundle, AGameVersionItWasNotMadeForFailsNamingWhatItWasMadeFor) {
-    const fs::path bundle = made(k_kinds[2]);
+    const fs::path bundle = made(k_bundled_installs[2]);
     m_service->stop();
     const fs::path dir = m_temp.path() / "srv";
-    const ProcessResult result = run({"server", "-m", "1.14.4", "-d", dir.string(), "--bundle",
-                                      bundle.string()});
+    const ProcessResult result =
+        run({"server", "-m", "1.14.4", "-d", dir.string(), "--bundle", bundle.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("holds no answer for "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("it was made for server -m 1.8.9 --loader-type fabric "
@@ -162,7 +170,7 @@ TEST_F(Bundle, AGameVersionItWasNotMadeForFailsNamingWhatItWasMadeFor) {
 }
 
 // The bundle's entries, each as read back.
-std::vector<ZipInput> entries_of(const fs::path& bundle) {
+std::vector<ZipInput> bundle_entries(const fs::path& bundle) {
     std::vector<ZipInput> inputs;
     for (const ZipEntryInfo& entry : read_zip(bundle)) {
         inputs.push_back({entry.name, entry.data});
@@ -171,8 +179,8 @@ std::vector<ZipInput> entries_of(const fs::path& bundle) {
 }
 
 TEST_F(Bundle, AChangedBundleIsRefusedBeforeAnythingIsWritten) {
-    const fs::path bundle = made(k_kinds[2]);
-    const auto entries = entries_of(bundle);
+    const fs::path bundle = made(k_bundled_installs[2]);
+    const auto entries = bundle_entries(bundle);
     ASSERT_GT(entries.size(), 2U);
     struct Case {
         const char* name;
@@ -204,8 +212,8 @@ TEST_F(Bundle, AChangedBundleIsRefusedBeforeAnythingIsWritten) {
             write_zip(file, c.entries);
         }
         const fs::path dir = m_temp.path() / "srv";
-        const ProcessResult result = run(
-            {"server", "-m", "1.8.9", "-d", dir.string(), "--bundle", file.string()});
+        const ProcessResult result =
+            run({"server", "-m", "1.8.9", "-d", dir.string(), "--bundle", file.string()});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.out.starts_with(std::string(k_error) + "The bundle " + file.string() +
                                            " cannot be used: "))
@@ -218,8 +226,8 @@ TEST_F(Bundle, AChangedBundleIsRefusedBeforeAnythingIsWritten) {
 TEST_F(Bundle, AnAnswerLargerThanTheNetworksLimitIsRefusedAsFromTheNetwork) {
     // The manifest in a bundle 65 MiB long: JSON is held to 64 MiB from the network, and from a
     // bundle too.
-    const fs::path bundle = made(k_kinds[2]);
-    const auto entries = entries_of(bundle);
+    const fs::path bundle = made(k_bundled_installs[2]);
+    const auto entries = bundle_entries(bundle);
     const std::string big(65 * 1024 * 1024, ' ');
     // Every answer's body gets the same large text: whichever JSON comes first fails.
     ASSERT_EQ(entries.back().name, "pellaro-bundle.json");  // entries are sorted
@@ -234,8 +242,9 @@ TEST_F(Bundle, AnAnswerLargerThanTheNetworksLimitIsRefusedAsFromTheNetwork) {
     rewritten.push_back({"bodies/" + sha, big});
     write_zip(bundle, rewritten);
     m_service->stop();
-    const ProcessResult result = run({"server", "-m", "1.8.9", "-d",
-                                      (m_temp.path() / "srv").string(), "--bundle", bundle.string()});
+    const ProcessResult result =
+        run({"server", "-m", "1.8.9", "-d", (m_temp.path() / "srv").string(), "--bundle",
+             bundle.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("larger than the limit"), std::string::npos) << result.out;
     EXPECT_FALSE(fs::exists(m_temp.path() / "srv"));
