@@ -306,7 +306,7 @@ Status replay_bundle(const fs::path& path) {
     return {};
 }
 
-void stop_bundles() {
+void use_network() {
     std::lock_guard lock(state().mutex);
     state().replay.reset();
     state().recorded.reset();

@@ -40,8 +40,8 @@ Status write_bundle(const std::filesystem::path& path, const std::vector<std::st
 // Fails, changing nothing, on a bundle that is damaged, too large or of another format.
 Status replay_bundle(const std::filesystem::path& path);
 
-// Ends replaying and recording (for tests).
-void stop_bundles();
+// Ends replaying and recording: requests go to the network again.
+void use_network();
 
 namespace bundle_hooks {
 // For the HTTP client: the answer to `url` while a bundle is replayed (an error when it has none);

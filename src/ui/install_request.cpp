@@ -7,6 +7,7 @@
 #include "actions/prism_pack/prism_pack.hpp"
 #include "actions/server/server.hpp"
 #include "net/bundle.hpp"
+#include "net/generations.hpp"
 #include "ui/version_selection.hpp"
 #include "util/files.hpp"
 
@@ -120,9 +121,13 @@ Outcome make_bundle(const InstallRequest& request, const ProgressSender& progres
         return fail(InstallerError::io(ec, install.dir));
     }
     net::start_recording();
-    auto outcome = install_with_report(install, progress);
+    // The generations too, which a server install does not ask for: every bundle then answers
+    // every listing and the window's first screen.
+    auto generations = net::fetch_intermediary_generations();
+    auto outcome = generations ? install_with_report(install, progress)
+                               : Result<InstallOutcome>(std::unexpected(generations.error()));
     if (!outcome) {
-        net::stop_bundles();
+        net::use_network();
         return std::unexpected(std::move(outcome.error()));
     }
     TRY(net::write_bundle(*request.bundle.make, {made_for(request)}));
