@@ -609,10 +609,12 @@ TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
 }
 
 TEST_F(InstallerWindow, WithoutNetworkItInstallsFromABundleFile) {
-    // The bundle made where there is network; then no service at all.
+    // The bundle made where there is network, for what the window will choose (the newest
+    // stable loader); then no service at all.
     const fs::path bundle = m_temp / "client.bundle";
-    const auto made =
-        run_cli({"client", "-m", "1.8.9", "--make-bundle", bundle.string()}, s_service->base_url());
+    const auto made = run_cli(
+        {"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--make-bundle", bundle.string()},
+        s_service->base_url());
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     std::string origin = s_service->base_url();
     s_service->stop();
@@ -634,7 +636,8 @@ TEST_F(InstallerWindow, WithoutNetworkItInstallsFromABundleFile) {
     std::ofstream(m_temp / "launcher_profiles.json") << R"({"profiles":{}})";
     install(window, launcher);
     // The same files as the command line installs from the bundle.
-    expect_same_as_command_line(launcher, {"client", "-m", "1.8.9", "--bundle", bundle.string()});
+    expect_same_as_command_line(launcher, {"client", "-m", "1.8.9", "--loader-version", "0.16.5",
+                                           "--bundle", bundle.string()});
     s_service = std::make_unique<FixtureService>();
 }
 
