@@ -11,7 +11,7 @@ int main() {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     std::promise<pellaro::Result<pellaro::gui::Offer>> loaded;
-    pellaro::gui::start_loading(std::nullopt, [&loaded](pellaro::gui::WorkEvent event) {
+    pellaro::gui::start_loading(std::nullopt, "", [&loaded](pellaro::gui::WorkEvent event) {
         loaded.set_value(std::get<pellaro::Result<pellaro::gui::Offer>>(std::move(event)));
     });
     const auto offer = loaded.get_future().get();

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "net/bundle.hpp"
 #include "net/ca_bundle.hpp"
 #include "util/utf8.hpp"
 #include "version.hpp"
@@ -509,14 +510,63 @@ class HttpClient::Impl {
 HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
+namespace {
+
+// A bundle's answer passes the checks that a network answer passes.
+Result<HttpResponse> limited(Result<HttpResponse> answer, std::string_view url,
+                             std::optional<std::size_t> body_limit) {
+    if (answer && body_limit && answer->body.size() > *body_limit) {
+        return fail(InstallerError::http("body", url,
+                                         "the response body is larger than the limit of " +
+                                             std::to_string(*body_limit) + " bytes"));
+    }
+    if (answer && !is_success(answer->status)) {
+        return fail(InstallerError::http("status", url, status_text(answer->status, "")));
+    }
+    return answer;
+}
+
+}  // namespace
+
 Result<HttpResponse> HttpClient::get(std::string_view url, std::optional<std::size_t> body_limit,
                                      std::stop_token stop) {
-    return m_impl->get(url, body_limit, std::move(stop));
+    if (auto answer = bundle_hooks::replayed(url)) {
+        return limited(std::move(*answer), url, body_limit);
+    }
+    auto response = m_impl->get(url, body_limit, std::move(stop));
+    if (response) {
+        bundle_hooks::received(url, *response);
+    }
+    return response;
 }
 
 Result<HttpResponse> HttpClient::get_streamed(std::string_view url, BodySink sink,
                                               std::stop_token stop) {
-    return m_impl->get(url, std::nullopt, std::move(stop), std::move(sink));
+    constexpr std::size_t k_piece = 64 * 1024;
+    if (auto answer = bundle_hooks::replayed(url)) {
+        TRY_ASSIGN(HttpResponse response, limited(std::move(*answer), url, std::nullopt));
+        const std::string_view body = response.body;
+        for (std::size_t at = 0; at < body.size(); at += k_piece) {
+            TRY(sink(body.substr(at, k_piece)));
+        }
+        response.body.clear();
+        return response;
+    }
+    if (!bundle_hooks::recording()) {
+        return m_impl->get(url, std::nullopt, std::move(stop), std::move(sink));
+    }
+    Bytes kept;
+    auto response =
+        m_impl->get(url, std::nullopt, std::move(stop), [&kept, &sink](std::string_view piece) {
+            kept.append(piece);
+            return sink(piece);
+        });
+    if (response) {
+        HttpResponse whole = *response;
+        whole.body = std::move(kept);
+        bundle_hooks::received(url, whole);
+    }
+    return response;
 }
 
 HttpClient& client() {

@@ -62,6 +62,13 @@ struct InstallRequest {
     MmcOptions mmc;
     ServerOptions server;
     std::optional<ServerRun> run;  // server only
+    // Where the answers come from. `from`: from this bundle file, checked whole before anything
+    // else, and no connection is made. `make`: nothing is installed; the install runs in a
+    // temporary folder and what it fetched is written to this bundle file.
+    struct {
+        std::optional<std::filesystem::path> from;
+        std::optional<std::filesystem::path> make;
+    } bundle;
 };
 
 // The side whose mapping the install needs: an instance is a client installation too (it is
@@ -72,12 +79,13 @@ net::meta::Side install_side(InstallKind kind);
 // version with its mapping for the install's side, then the loader version from the list of the
 // request's loader, before any file is touched; then runs the installer of the request's kind.
 // Every failure is returned unchanged. Answers installed, except for a server run that reused the
-// existing install (nothing_installed). The installers send their own progress.
+// existing install and the making of a bundle (nothing_installed). The installers send their own
+// progress.
 Result<actions::InstallationResult> do_install(const InstallRequest& request,
                                                const ProgressSender& progress);
 
 // What do_install() did, with the installer's report of it; a server run, which hands the
-// terminal to the server, has no report.
+// terminal to the server, and the making of a bundle have no report.
 struct InstallOutcome {
     InstallKind kind = InstallKind::client;
     actions::InstallationResult result = actions::InstallationResult::installed;

@@ -96,7 +96,7 @@ TEST(Catalogue, EveryLocaleHoldsEveryKeyWithTheSamePlaceholders) {
         return out;
     };
     const auto english = keys_and_placeholders("en");
-    EXPECT_EQ(english.size(), 111U);  // 110 message keys and language_name
+    EXPECT_EQ(english.size(), 116U);  // 115 message keys and language_name
     const std::map<std::string, std::string> names = {
         {"cs", "Čeština"},    {"de", "Deutsch"},     {"en", "English"},
         {"fr", "François"},   {"it", "Italiano"},    {"ja", "日本語"},

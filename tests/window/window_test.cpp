@@ -520,6 +520,8 @@ TEST_F(InstallerWindow, TheKeyboardReachesEveryChoiceInReadingOrder) {
         control::profile_name,
         control::game_dir,
         control::game_dir_browse,
+        control::bundle,
+        control::bundle_browse,
         control::install,
         control::kind_client,
     };
@@ -604,6 +606,39 @@ TEST_F(InstallerWindow, ASecondRunShowsWhatIsInstalledAndUpdatesAndRemovesIt) {
         return window.text(control::installed) == "Nothing from Pellaro Installer yet.";
     })) << window.text(control::installed);
     EXPECT_FALSE(window.enabled(control::remove));
+}
+
+TEST_F(InstallerWindow, WithoutNetworkItInstallsFromABundleFile) {
+    // The bundle made where there is network, for what the window will choose (the newest
+    // stable loader); then no service at all.
+    const fs::path bundle = m_temp / "client.bundle";
+    const auto made = run_cli(
+        {"client", "-m", "1.8.9", "--loader-version", "0.16.5", "--make-bundle", bundle.string()},
+        s_service->base_url());
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    std::string origin = s_service->base_url();
+    s_service->stop();
+    WindowProgram window(origin);
+    ASSERT_TRUE(wait_until([&] { return window.visible(control::retry); }));
+    ASSERT_TRUE(window.enabled(control::bundle));
+
+    // The file named in the field, taken when the field is left.
+    window.type(control::bundle, bundle.string());
+    SendMessageW(window.window(), WM_COMMAND, MAKEWPARAM(control::bundle, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(window.item(control::bundle)));
+    ASSERT_TRUE(wait_until([&] { return window.ready(); })) << window.text(control::error);
+    EXPECT_FALSE(window.visible(control::retry));
+    window.select(control::game_version, "1.8.9");
+    screenshot(window.window(), "window-bundle");
+    const fs::path launcher = m_temp / "minecraft";
+    fs::create_directories(launcher);
+    std::ofstream(launcher / "launcher_profiles.json") << R"({"profiles":{}})";
+    std::ofstream(m_temp / "launcher_profiles.json") << R"({"profiles":{}})";
+    install(window, launcher);
+    // The same files as the command line installs from the bundle.
+    expect_same_as_command_line(launcher, {"client", "-m", "1.8.9", "--loader-version", "0.16.5",
+                                           "--bundle", bundle.string()});
+    s_service = std::make_unique<FixtureService>();
 }
 
 // Only the picture, for a run at another scale (scripts/test-windows sets the DPI).

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "i18n/i18n.hpp"
+#include "net/bundle.hpp"
 #include "ui/cli/command_tree.hpp"
 #include "ui/cli/console.hpp"
 #include "ui/cli/install.hpp"
@@ -37,6 +38,28 @@ Result<InstallationResult> print_listing(Result<std::string> listing) {
     TRY_ASSIGN(auto text, std::move(listing));
     print(stdout, text);
     return InstallationResult::nothing_installed;
+}
+
+// A listing from a bundle: its answers take the network's place before the first request.
+Status replay_for_listing(const Matches& matches) {
+    for (std::string_view name : {"game-versions", "loader-versions", "intermediary-generations"}) {
+        const Matches* sub = matches.subcommand(name);
+        if (auto file = sub != nullptr ? sub->value(option::bundle) : std::nullopt) {
+            return net::replay_bundle(util::path_from_utf8(*file));
+        }
+    }
+    return {};
+}
+
+// The bundle file an install writes instead of installing, when it does.
+std::optional<std::string> bundle_to_make(const Matches& matches) {
+    for (std::string_view name : {command::client, command::mmc, command::server}) {
+        const Matches* sub = matches.subcommand(name);
+        if (auto file = sub != nullptr ? sub->value(option::make_bundle) : std::nullopt) {
+            return std::string(*file);
+        }
+    }
+    return std::nullopt;
 }
 
 // Messages carry remote texts (names, URLs, fetched bodies): shown escaped, the error stays one
@@ -120,6 +143,7 @@ Result<JsonDocument> install_json(Matches matches) {
 
 // parse() for --json: the document to print instead of the text.
 Result<JsonDocument> parse_json(Matches matches) {
+    TRY(replay_for_listing(matches));
     if (matches.subcommand("intermediary-generations") != nullptr) {
         return intermediary_generations_json();
     }
@@ -161,6 +185,7 @@ int run_json(Matches matches) {
 }  // namespace
 
 Result<InstallationResult> parse(Matches matches) {
+    TRY(replay_for_listing(matches));
     if (matches.subcommand("intermediary-generations") != nullptr) {
         return print_listing(list_intermediary_generations());
     }
@@ -206,7 +231,14 @@ int run(const std::vector<std::string>& args) {
     if (output_format(matches) == OutputFormat::json) {
         return run_json(std::move(matches));
     }
+    const std::optional<std::string> bundle = bundle_to_make(matches);
     auto result = parse(std::move(matches));
+    if (bundle && result) {
+        print(stdout,
+              "Bundle written: " + util::printable(*bundle) +
+                  "\nInstall from it, without network, with the same command and --bundle " +
+                  util::printable(*bundle) + " in place of --make-bundle.\n");
+    }
     print_closing_text(result);
     const bool arrived = output_arrived();
     // A started server is watched in the background; the process lives until it ends and then

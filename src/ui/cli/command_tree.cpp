@@ -72,6 +72,8 @@ class TreeBuilder {
     CLI::App& add_gen_argument(CLI::App& command);
     CLI::Option* add_loader_type(CLI::App& command);
     CLI::App& add_json_flag(CLI::App& command);
+    // "--bundle FILE": the answers from an offline bundle instead of the network.
+    CLI::App& add_bundle_option(CLI::App& command);
     CLI::Option* add_boolean(CLI::App& command, const std::string& names, const std::string& help,
                              const std::string& default_value);
 
@@ -171,6 +173,7 @@ CLI::App& TreeBuilder::add_game_versions(CLI::App& top) {
     hidden_alias(versions, "--list-minecraft-versions");
     add_flag(versions, "-s,--show-snapshots", "Include snapshot versions");
     add_flag(versions, "--show-historical", "Include historical versions");
+    add_bundle_option(versions);
     return add_json_flag(versions);
 }
 
@@ -180,6 +183,7 @@ CLI::App& TreeBuilder::add_loader_versions(CLI::App& top) {
     add_flag(loaders, "-b,--show-betas", "Include beta versions");
     add_loader_type(loaders);
     add_gen_argument(loaders);
+    add_bundle_option(loaders);
     return add_json_flag(loaders);
 }
 
@@ -187,6 +191,7 @@ CLI::App& TreeBuilder::add_intermediary_generations(CLI::App& top) {
     CLI::App& generations = *top.add_subcommand(
         "intermediary-generations", "List the latest & stable intermediary (Verdane) generations");
     generations.alias("--intermediary-generations");
+    add_bundle_option(generations);
     return add_json_flag(generations);
 }
 
@@ -239,7 +244,19 @@ CLI::App& TreeBuilder::add_arguments(CLI::App& command) {
         ->default_str("latest");
     add_flag(command, option_names("", option::exclude_plix),
              "Do not include Plix (Cross-Intermediary Remapper)");
+    add_bundle_option(command);
+    add_value(command, option_names("", option::make_bundle), "FILE",
+              "Install nothing: write what this install fetches into the bundle FILE, for "
+              "installing it later without network (--bundle)")
+        ->excludes(command.get_option(option_names("", option::bundle)));
     return add_json_flag(command);
+}
+
+CLI::App& TreeBuilder::add_bundle_option(CLI::App& command) {
+    add_value(command, option_names("", option::bundle), "FILE",
+              "Take every answer from the bundle FILE (made by --make-bundle) instead of the "
+              "network; no connection is made");
+    return command;
 }
 
 CLI::App& TreeBuilder::add_json_flag(CLI::App& command) {
@@ -409,6 +426,25 @@ std::optional<ParserExit> refuse_json_with_run(const CLI::App& top) {
     return std::nullopt;
 }
 
+// A bundle is made by an install that installs nothing: it starts no server and makes no report.
+std::optional<ParserExit> refuse_bundle_with_run_or_json(const CLI::App& top) {
+    const std::string make = option_names("", option::make_bundle);
+    for (const CLI::App* sub : top.get_subcommands()) {
+        if (sub->get_option_no_throw(make) == nullptr || sub->count(make) == 0) {
+            continue;
+        }
+        if (!sub->get_subcommands().empty()) {
+            return usage_error(top, "--make-bundle cannot be used with run: it installs nothing");
+        }
+        if (sub->count(option_names("", option::json)) > 0) {
+            return usage_error(top,
+                               "--make-bundle cannot be used with --json: it installs nothing "
+                               "to report; its exit status says whether the bundle was written");
+        }
+    }
+    return std::nullopt;
+}
+
 // "help [SUBCOMMAND]…": the help of the command named by the path of subcommand names.
 std::optional<ParserExit> help_subcommand(const CLI::App& top) {
     auto chosen = top.get_subcommands();
@@ -496,6 +532,9 @@ std::variant<Matches, ParserExit> match_command_line(const std::vector<std::stri
         return *help;
     }
     if (auto refused = refuse_json_with_run(top)) {
+        return *refused;
+    }
+    if (auto refused = refuse_bundle_with_run_or_json(top)) {
         return *refused;
     }
     return to_matches(top);

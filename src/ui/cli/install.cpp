@@ -98,6 +98,12 @@ Result<InstallRequest> read_request(const Matches& sub, InstallKind kind) {
     request.include_plix =
         sub.flag(option::exclude_plix) ? actions::IncludePlix::no : actions::IncludePlix::yes;
     TRY(read_kind_options(sub, request));
+    if (auto file = sub.value(option::bundle)) {
+        request.bundle.from = path_from_argument(*file);
+    }
+    if (auto file = sub.value(option::make_bundle)) {
+        request.bundle.make = path_from_argument(*file);
+    }
     if (kind == InstallKind::server) {
         request.run = read_server_run(sub);
     }

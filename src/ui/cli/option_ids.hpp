@@ -33,6 +33,8 @@ inline constexpr std::string_view loader_type = "loader-type";
 inline constexpr std::string_view loader_version = "loader-version";
 inline constexpr std::string_view exclude_plix = "exclude-plix";
 inline constexpr std::string_view json = "json";
+inline constexpr std::string_view bundle = "bundle";
+inline constexpr std::string_view make_bundle = "make-bundle";
 inline constexpr std::string_view yes = "yes";
 inline constexpr std::string_view server_jar = "server-jar";
 }  // namespace option

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "net/bundle.hpp"
 #include "util/utf8.hpp"
 
 namespace pellaro::gui {
@@ -44,11 +45,20 @@ FolderLook look_at(std::string dir, std::uint64_t ticket) {
     return look;
 }
 
+Result<Offer> load_from(net::Generation generation, const std::string& bundle) {
+    if (bundle.empty()) {
+        net::use_network();
+    } else {
+        TRY(net::replay_bundle(util::path_from_utf8(bundle)));
+    }
+    return load_offer(generation);
+}
+
 }  // namespace
 
-void start_loading(net::Generation generation, Notify notify) {
-    std::thread([generation, notify = std::move(notify)] {
-        notify(load_offer(generation));
+void start_loading(net::Generation generation, std::string bundle, Notify notify) {
+    std::thread([generation, bundle = std::move(bundle), notify = std::move(notify)] {
+        notify(load_from(generation, bundle));
     }).detach();
 }
 

@@ -34,8 +34,10 @@ using WorkEvent = std::variant<Result<Offer>, ProgressUpdate, Result<actions::In
                                FolderLook, Result<ui::FolderUpdate>, Result<ui::FolderRemoval>>;
 using Notify = std::function<void(WorkEvent)>;
 
-// Loads the offer of `generation`, then notifies its result.
-void start_loading(net::Generation generation, Notify notify);
+// Loads the offer of `generation`, from the bundle file `bundle` (UTF-8; from then on every
+// answer of the process comes from it) or, when it is empty, from the services; then notifies
+// the result.
+void start_loading(net::Generation generation, std::string bundle, Notify notify);
 
 // Reads the folder `dir` (UTF-8) and asks the service about updates, as the status command does;
 // then notifies the FolderLook.

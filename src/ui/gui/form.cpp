@@ -168,6 +168,20 @@ Work InstallerForm::set_generation(net::Generation generation) {
     return Work::load_offer;
 }
 
+Work InstallerForm::set_bundle(std::string file) {
+    const bool changeable = editable() || m_phase == Phase::load_failed;
+    if (!changeable || file == m_choices.bundle) {
+        return Work::none;
+    }
+    m_choices.bundle = std::move(file);
+    change();
+    // What the folder holds is asked of the new source too.
+    m_look_wanted = true;
+    m_look.reset();
+    m_phase = Phase::loading;
+    return Work::load_offer;
+}
+
 Work InstallerForm::set_include_plix(bool on) {
     return edit([&] { m_choices.include_plix = on; });
 }
@@ -396,6 +410,9 @@ ui::InstallRequest InstallerForm::request() const {
                                    ? actions::GenerateZip::yes
                                    : actions::GenerateZip::no;
     request.mmc.copy_profile_path = actions::CopyProfilePath::no;
+    if (!m_choices.bundle.empty()) {
+        request.bundle.from = util::path_from_utf8(m_choices.bundle);
+    }
     request.server.download_minecraft = m_choices.download_server_jar
                                             ? actions::DownloadMinecraft::yes
                                             : actions::DownloadMinecraft::no;

@@ -53,6 +53,8 @@ struct Choices {
     std::string client_dir;
     std::string mmc_dir;
     std::string server_dir;
+    // The bundle file every answer comes from (lists and installs alike); empty: the services.
+    std::string bundle;
 };
 
 // What the view must start after a transition.
@@ -65,7 +67,8 @@ class InstallerForm {
   public:
     explicit InstallerForm(ui::DefaultFolders folders);
 
-    // --- Transitions. Each answers the work to start (load_offer: start_loading(generation());
+    // --- Transitions. Each answers the work to start (load_offer: start_loading(generation(),
+    // bundle());
     // look: start_looking(dir()); install: start_install(request()); update: start_update(dir());
     // remove: start_removal(dir())). Changes outside ready, done and failed are ignored.
 
@@ -85,6 +88,9 @@ class InstallerForm {
     // A different generation needs the offer of that generation: loading. Also allowed after a
     // failed load.
     Work set_generation(net::Generation generation);
+    // Another bundle file (empty: the services again): the offer is loaded from it, so loading;
+    // also allowed after a failed load. The same file again changes nothing.
+    Work set_bundle(std::string file);
     Work set_include_plix(bool on);
     Work set_create_profile(bool on);
     Work set_profile_name(std::string name);
@@ -143,6 +149,8 @@ class InstallerForm {
     ui::InstallRequest request() const;
     // The generation the offer is loaded for.
     net::Generation generation() const { return m_choices.generation; }
+    // The bundle file the offer is loaded from; empty: the services.
+    const std::string& bundle() const { return m_choices.bundle; }
     // The stable generation of the loaded offer (0 before it is loaded).
     std::uint32_t stable_generation() const;
     // The line under the choices, translated: loading, the last progress text, the closing text

@@ -153,6 +153,10 @@ const ControlDef k_controls[] = {
     {control::game_dir, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
     {control::game_dir_browse, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP,
      "gui.info.browse_game_dir"},
+    {control::bundle_label, WC_STATICW, k_child, "gui.info.bundle"},
+    {control::bundle, WC_EDITW, k_child | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, nullptr},
+    {control::bundle_browse, WC_BUTTONW, k_child | BS_PUSHBUTTON | WS_TABSTOP,
+     "gui.info.bundle_browse"},
     {control::progress, PROGRESS_CLASSW, k_child, nullptr},
     {control::status, WC_STATICW, k_child | SS_NOPREFIX, nullptr},
     {control::error, WC_EDITW,
@@ -280,6 +284,9 @@ const Binding k_bindings[] = {
      [](InstallerForm& f, HWND c) { return f.set_profile_name(util::narrow(text_in(c))); }},
     {control::game_dir, EN_CHANGE,
      [](InstallerForm& f, HWND c) { return f.set_game_dir(util::narrow(text_in(c))); }},
+    // A typed file name is taken once the field is left: each keystroke would load the lists.
+    {control::bundle, EN_KILLFOCUS,
+     [](InstallerForm& f, HWND c) { return f.set_bundle(util::narrow(text_in(c))); }},
 };
 
 const Binding* binding_of(int id, int code) {
@@ -348,6 +355,8 @@ class Window {
     std::string pick_folder(std::string_view title_key, const std::string& start) const;
     void browse_install_folder();
     void browse_game_dir();
+    // The system's file picker for a bundle file; loads the lists from the one chosen.
+    void browse_bundle();
     void open_folder();
     // Whether `control` is one of the window's controls that can take the keyboard now.
     bool usable(HWND control) const;
@@ -450,6 +459,13 @@ std::vector<Place> Window::places(int& height) const {
                    inner_right - k_field_x - k_browse_width - k_browse_gap, k_line});
     out.push_back({control::game_dir_browse, inner_right - k_browse_width, y - 1, k_browse_width,
                    k_line + 2});
+    y += k_field_row;
+    // Where the versions and files come from: the services, or a bundle file.
+    label(control::bundle_label, inset_x, k_label_width - k_group_inset);
+    out.push_back({control::bundle, k_field_x, y,
+                   inner_right - k_field_x - k_browse_width - k_browse_gap, k_line});
+    out.push_back(
+        {control::bundle_browse, inner_right - k_browse_width, y - 1, k_browse_width, k_line + 2});
     y += k_row + k_group_foot;
     out.push_back({control::advanced, k_margin, group_top, k_full, y - group_top});
     y += k_after_group;
@@ -488,6 +504,8 @@ void Window::create_controls() {
     SendMessageW(item(control::progress), PBM_SETRANGE32, 0, 100);
     SendMessageW(item(control::game_dir), EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(text_of("gui.info.game_dir_default").c_str()));
+    SendMessageW(item(control::bundle), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(text_of("gui.info.bundle_default").c_str()));
 }
 
 void Window::apply_dpi(UINT dpi) {
@@ -635,6 +653,10 @@ void Window::command(int id, int code) {
             browse_game_dir();
             refresh();
             return;
+        case control::bundle_browse:
+            browse_bundle();
+            changed();
+            return;
         case control::remove:
             confirm_removal();
             return;
@@ -680,7 +702,7 @@ void Window::perform(Work work) {
         case Work::none:
             return;
         case Work::load_offer:
-            start_loading(m_form.generation(), std::move(notify));
+            start_loading(m_form.generation(), m_form.bundle(), std::move(notify));
             return;
         case Work::look:
             start_looking(m_form.dir(), m_form.look_ticket(), std::move(notify));
@@ -776,6 +798,26 @@ void Window::browse_game_dir() {
     }
 }
 
+void Window::browse_bundle() {
+    ComRef<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(dialog.put())))) {
+        return;
+    }
+    const std::wstring kind = text_of("gui.info.bundle_files");
+    const COMDLG_FILTERSPEC filters[] = {{kind.c_str(), L"*.bundle;*.zip"}, {L"*.*", L"*.*"}};
+    dialog->SetFileTypes(2, filters);
+    dialog->SetTitle(text_of("gui.info.choose_bundle").c_str());
+    ComRef<IShellItem> chosen;
+    PWSTR path = nullptr;
+    if (FAILED(dialog->Show(m_window)) || FAILED(dialog->GetResult(chosen.put())) ||
+        FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+        return;
+    }
+    const ShellText owned(path);
+    perform(m_form.set_bundle(util::narrow(owned.get())));
+}
+
 void Window::open_folder() {
     const std::wstring folder = util::widen(m_form.installed_folder());
     ShellExecuteW(m_window, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -867,6 +909,10 @@ void Window::refresh_texts() {
     set_text(control::folder, m_form.dir());
     set_text(control::profile_name, c.profile_name);
     set_text(control::game_dir, c.game_dir);
+    // The field may be being typed in: it is written only once the form holds another file.
+    if (GetFocus() != item(control::bundle)) {
+        set_text(control::bundle, c.bundle);
+    }
     // An empty field shows what the install takes instead.
     const std::wstring name = util::widen(m_form.default_profile_name());
     SendMessageW(item(control::profile_name), EM_SETCUEBANNER, TRUE,
@@ -895,6 +941,9 @@ void Window::refresh_enabled_and_visible() {
     }
     enable(control::generation, (editable || m_form.phase() == Phase::load_failed) &&
                                     !m_form.generation_choices().empty());
+    for (int id : {control::bundle_label, control::bundle, control::bundle_browse}) {
+        enable(id, editable || m_form.phase() == Phase::load_failed);
+    }
     enable(control::create_profile, editable && c.kind == ui::InstallKind::client);
     for (int id : {control::profile_name_label, control::profile_name, control::game_dir_label,
                    control::game_dir, control::game_dir_browse}) {

@@ -61,7 +61,7 @@ class BackgroundTest : public ::testing::Test {
 };
 
 TEST_F(BackgroundTest, LoadingAsksWhatTheListingsAsk) {
-    start_loading(std::nullopt, collect());
+    start_loading(std::nullopt, "", collect());
     auto events = wait_for_end();
     ASSERT_EQ(events.size(), 1U);
     const auto& offer = std::get<Result<Offer>>(events.front());
@@ -83,7 +83,7 @@ TEST_F(BackgroundTest, LoadingAsksForEveryListAtOnce) {
     // first answer would wait the whole time for requests that never come. Independent of how
     // loaded the machine is, as a limit on the time between the requests is not.
     m_service.hold_answers(5, std::chrono::seconds(5));
-    start_loading(std::nullopt, collect());
+    start_loading(std::nullopt, "", collect());
     auto events = wait_for_end();
     ASSERT_EQ(events.size(), 1U);
     ASSERT_TRUE(std::get<Result<Offer>>(events.front()));
@@ -96,7 +96,7 @@ TEST_F(BackgroundTest, TheFirstFailureInTheListsOrderIsReported) {
     // the loader lists) is the one reported.
     m_service.fault("/v3/versions/fabric-loader", testing::Fault::error_status);
     m_service.fault("/mc-versions/version_manifest.json", testing::Fault::error_status);
-    start_loading(std::nullopt, collect());
+    start_loading(std::nullopt, "", collect());
     auto events = wait_for_end();
     ASSERT_EQ(events.size(), 1U);
     const auto& offer = std::get<Result<Offer>>(events.front());
@@ -107,7 +107,7 @@ TEST_F(BackgroundTest, TheFirstFailureInTheListsOrderIsReported) {
 
 TEST_F(BackgroundTest, AServiceThatIsDownFailsTheLoading) {
     m_service.stop();
-    start_loading(std::nullopt, collect());
+    start_loading(std::nullopt, "", collect());
     auto events = wait_for_end();
     ASSERT_EQ(events.size(), 1U);
     const auto& offer = std::get<Result<Offer>>(events.front());

@@ -683,5 +683,31 @@ TEST(InstallerForm, WhatTheFolderHoldsIsToldInAFewLines) {
     EXPECT_EQ(form.look(), Work::none);
 }
 
+TEST(InstallerForm, ABundleFileIsWhereTheListsAndTheInstallComeFrom) {
+    InstallerForm form(folders());
+    form.open();
+    form.offer_loaded(fail("offline"));
+    ASSERT_EQ(form.phase(), Phase::load_failed);
+    // Without network, a bundle is the way on: chosen after the failed load, it loads again.
+    EXPECT_EQ(form.set_bundle("/lan/server.bundle"), Work::load_offer);
+    EXPECT_EQ(form.phase(), Phase::loading);
+    EXPECT_EQ(form.bundle(), "/lan/server.bundle");
+    EXPECT_EQ(form.set_bundle("/lan/server.bundle"), Work::none);
+    form.offer_loaded(small_offer());
+    ASSERT_EQ(form.phase(), Phase::ready);
+    EXPECT_EQ(form.request().bundle.from, fs::path("/lan/server.bundle"));
+    EXPECT_FALSE(form.request().bundle.make);
+    // The folder is looked at again through the bundle; back to the services loads again.
+    EXPECT_EQ(form.look(), Work::look);
+    EXPECT_EQ(form.set_bundle(""), Work::load_offer);
+    form.offer_loaded(small_offer());
+    EXPECT_FALSE(form.request().bundle.from);
+    EXPECT_EQ(form.look(), Work::look);
+    // Not while an install runs.
+    form.install();
+    EXPECT_EQ(form.set_bundle("/lan/other.bundle"), Work::none);
+    EXPECT_EQ(form.bundle(), "");
+}
+
 }  // namespace
 }  // namespace pellaro::gui
