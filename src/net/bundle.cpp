@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -232,6 +233,24 @@ Result<Answer> answer_of(const fs::path& file, zip_t* archive, const Json& item)
     return answer;
 }
 
+// The bodies together, as the index gives their sizes, are held in memory: a bundle that claims
+// more than any install needs is refused before one is inflated.
+Status check_sizes(const fs::path& file, const Json& answers) {
+    std::uint64_t total = 0;
+    for (const Json& item : answers) {
+        const auto* size = item.is_object() && item.contains("size") ? &item["size"] : nullptr;
+        if (size == nullptr || !size->is_number_unsigned()) {
+            return fail(damaged(file, "an answer in its index has no size"));
+        }
+        total += std::min<std::uint64_t>(size->get<std::uint64_t>(), k_max_bundle_bodies + 1);
+        if (total > k_max_bundle_bodies) {
+            return fail(damaged(file, "its answers add up to more than " +
+                                          std::to_string(k_max_bundle_bodies) + " bytes"));
+        }
+    }
+    return {};
+}
+
 Result<Replay> read_bundle(const fs::path& file) {
     auto bytes = util::read_regular_file(file, static_cast<std::size_t>(k_max_bundle_bytes));
     if (!bytes) {
@@ -255,6 +274,7 @@ Result<Replay> read_bundle(const fs::path& file) {
             }
         }
     }
+    TRY(check_sizes(file, (*index)["answers"]));
     for (const Json& item : (*index)["answers"]) {
         TRY_ASSIGN(Answer answer, answer_of(file, archive.get(), item));
         if (!replay.answers.emplace(item["url"].get<std::string>(), std::move(answer)).second) {

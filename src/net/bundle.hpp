@@ -10,6 +10,7 @@
 // Entries are sorted, dated 1980-01-01 and deflated alike, so the same answers make the same
 // bytes. Threading: every function may be called from any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ namespace pellaro::net {
 // The name of the index entry.
 inline constexpr std::string_view k_bundle_index = "pellaro-bundle.json";
 
-// The largest bundle file read, and the largest body in it: beyond every install's answers.
-inline constexpr std::uintmax_t k_max_bundle_bytes = std::uintmax_t{2} * 1024 * 1024 * 1024;
+// The largest bundle file read, and the most its bodies may add up to once inflated: far beyond
+// every install's answers (a server jar and its libraries are tens of MiB).
+inline constexpr std::uintmax_t k_max_bundle_bytes = std::uintmax_t{1} * 1024 * 1024 * 1024;
+inline constexpr std::uint64_t k_max_bundle_bodies = std::uint64_t{1} * 1024 * 1024 * 1024;
 
 // From now on every successful answer of the process is kept, until write_bundle().
 void start_recording();

@@ -195,11 +195,17 @@ TEST_F(Bundle, AChangedBundleIsRefusedBeforeAnythingIsWritten) {
     removed.erase(removed.begin() + 1);
     auto outside = entries;
     outside.push_back({"../outside.jar", "x"});
+    // An index that claims more than any install holds: refused before a body is inflated.
+    auto huge = entries;
+    auto claimed = nlohmann::json::parse(huge.back().data);
+    claimed["answers"][0]["size"] = std::uint64_t{1} << 40;
+    huge.back().data = claimed.dump();
     const Case cases[] = {
         {"a body changed", changed, "is " + std::to_string(entries[1].data.size() + 1) + " bytes"},
         {"a body changed, same size", resized, "does not match its SHA-256"},
         {"a body removed", removed, "has no entry " + entries[1].name},
         {"a path out of its folder", outside, "holds an entry that no bundle has: ../outside.jar"},
+        {"a size beyond any install", huge, "its answers add up to more than"},
         {"not a zip", {}, "not a zip file"},
     };
     m_service->stop();
@@ -229,17 +235,22 @@ TEST_F(Bundle, AnAnswerLargerThanTheNetworksLimitIsRefusedAsFromTheNetwork) {
     const fs::path bundle = made(k_bundled_installs[2]);
     const auto entries = bundle_entries(bundle);
     const std::string big(65 * 1024 * 1024, ' ');
-    // Every answer's body gets the same large text: whichever JSON comes first fails.
+    // The manifest's answer, the install's first request, gets the large text; the rest stay.
     ASSERT_EQ(entries.back().name, "pellaro-bundle.json");  // entries are sorted
     auto index = nlohmann::json::parse(entries.back().data);
-    std::vector<ZipInput> rewritten;
     const std::string sha = util::digest_hex(util::DigestKind::sha256, big);
+    int changed = 0;
     for (auto& answer : index["answers"]) {
-        answer["size"] = big.size();
-        answer["sha256"] = sha;
+        if (answer["url"].get<std::string>().ends_with("/version_manifest.json")) {
+            answer["size"] = big.size();
+            answer["sha256"] = sha;
+            ++changed;
+        }
     }
-    rewritten.push_back({"pellaro-bundle.json", index.dump()});
+    ASSERT_EQ(changed, 1);
+    std::vector<ZipInput> rewritten(entries.begin(), entries.end() - 1);
     rewritten.push_back({"bodies/" + sha, big});
+    rewritten.push_back({"pellaro-bundle.json", index.dump()});
     write_zip(bundle, rewritten);
     m_service->stop();
     const ProcessResult result =
