@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace pellaro::util {
 namespace {
@@ -66,12 +66,14 @@ TEST(TaskSet, DroppingTheSetStopsTheTasksStillRunning) {
         TaskSet<int> tasks;
         for (int i = 0; i < 4; ++i) {
             tasks.spawn([&stopped](std::stop_token stop) {
-                std::mutex mutex;
-                std::condition_variable_any wake;
-                std::unique_lock lock(mutex);
-                // Would wait an hour unless asked to stop.
-                if (wake.wait_for(lock, stop, 1h, [] { return false; }) == false &&
-                    stop.stop_requested()) {
+                // Would wait an hour unless asked to stop. It looks every 10 ms: under Wine a
+                // condition variable woken by the stop request slept through it now and then,
+                // holding the test for its whole time limit.
+                const auto until = std::chrono::steady_clock::now() + 1h;
+                while (!stop.stop_requested() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(10ms);
+                }
+                if (stop.stop_requested()) {
                     ++stopped;
                 }
                 return 0;
